@@ -2,6 +2,8 @@
 
 #include "python/calc_functions.h"
 #include "python/functions.h"
+#include "python/py_buildup.h"
+#include "python/py_buildup_model.h"
 #include "python/py_types.h"
 
 namespace tolvane::py {
@@ -12,7 +14,10 @@ const ClassEntry kClasses[] = {
     {"Material", init_material_type, &MaterialType},
     {"Layer", init_layer_type, &LayerType},
     {"CalcResult", init_calc_result_type, &CalcResultType},
+    {"BuildupModel", init_buildup_model_type, &BuildupModelType},
     {"Source", init_source_type, &SourceType},
+    {"BuildupResult", init_buildup_result_type, &BuildupResultType},
+    {"InterpolationResult", init_interpolation_result_type, &InterpolationResultType},
 };
 
 #define FASTCALL_KW(fn) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
