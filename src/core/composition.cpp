@@ -1,8 +1,11 @@
 #include "core/composition.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "core/formula.h"
 #include "core/nuclide_data.h"
@@ -10,13 +13,12 @@
 namespace tolvane {
 namespace {
 
-// Calls emit(nuclide, atomic_mass, weight) for every natural isotope of
-// `element`, the weight being atomic mass × atom fraction × count.
+// Calls emit(nuclide, atomic_mass, weight) for every isotope, the weight being
+// atomic mass × atom fraction × count.
 template <class Emit>
-std::optional<CalcError> expand_element_into(std::string_view element, double count, Emit& emit) {
-    auto isotopes = natural_isotopes(element);
-    if (!isotopes) return isotopes.take_error();
-    for (const IsotopeFraction& isotope : *isotopes) {
+std::optional<CalcError> emit_isotopes(const std::vector<IsotopeFraction>& isotopes, double count,
+                                       Emit& emit) {
+    for (const IsotopeFraction& isotope : isotopes) {
         const auto mass = atomic_mass(isotope.nuclide);
         if (!mass) return mass.error();
         emit(isotope.nuclide, *mass, *mass * isotope.atom_fraction * count);
@@ -24,10 +26,20 @@ std::optional<CalcError> expand_element_into(std::string_view element, double co
     return std::nullopt;
 }
 
+template <class Emit>
+std::optional<CalcError> expand_element_into(std::string_view element, double count, Emit& emit) {
+    auto isotopes = natural_isotopes(element);
+    if (!isotopes) return isotopes.take_error();
+    return emit_isotopes(*isotopes, count, emit);
+}
+
 // Calls emit(nuclide, atomic_mass, weight) for every pair of the key's
-// expansion, in order. A formula is read completely before any of its symbols
-// is expanded, so a parse error further on wins over an element without a
-// natural composition.
+// expansion, in order: a nuclide with an atomic mass, else an element, else a
+// formula. An element symbol without a natural composition ("Tc") falls through
+// to the formula reading, which names it in the same UnknownElement error; this
+// saves a separate element probe on the common path. A formula is read
+// completely before any of its symbols is expanded, so a parse error further on
+// wins over a symbol without a natural composition.
 template <class Emit>
 std::optional<CalcError> expand_key(std::string_view key, Emit& emit) {
     if (is_nuclide(key)) {
@@ -36,7 +48,7 @@ std::optional<CalcError> expand_key(std::string_view key, Emit& emit) {
         emit(key, *mass, *mass);
         return std::nullopt;
     }
-    if (is_element(key)) return expand_element_into(key, 1.0, emit);
+    if (auto isotopes = natural_isotopes(key)) return emit_isotopes(*isotopes, 1.0, emit);
 
     if (auto error = check_formula(key)) return error;
     std::size_t pos = 0;
@@ -48,9 +60,21 @@ std::optional<CalcError> expand_key(std::string_view key, Emit& emit) {
     return std::nullopt;
 }
 
+// The first eight bytes of a name as a big-endian number, zero-padded: ordering
+// these numbers orders the names byte-wise (names hold no NUL bytes, and a
+// shorter name sorts first), and equal numbers mean equal names when both are
+// at most eight bytes long, as every nuclide name is.
+std::uint64_t name_prefix(std::string_view name) {
+    std::uint64_t key = 0;
+    std::memcpy(&key, name.data(), std::min<std::size_t>(name.size(), 8));
+    if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+    return key;
+}
+
 // One pair of the working list. Plain fields so that the inline buffer below
 // needs no initialisation.
 struct Work {
+    std::uint64_t prefix;
     const char* name;
     std::size_t name_size;
     double atomic_mass;
@@ -59,6 +83,18 @@ struct Work {
     std::string_view nuclide() const { return {name, name_size}; }
 };
 
+bool name_less(const Work& a, const Work& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.name_size <= 8 && b.name_size <= 8) return false;
+    return a.nuclide() < b.nuclide();
+}
+
+bool same_name(const Work& a, const Work& b) {
+    if (a.prefix != b.prefix) return false;
+    if (a.name_size <= 8 && b.name_size <= 8) return true;
+    return a.nuclide() == b.nuclide();
+}
+
 // The working list: held inline for ordinary compositions, spilled to the heap
 // beyond that.
 class WorkList {
@@ -66,7 +102,7 @@ public:
     static constexpr std::size_t kInline = 96;
 
     void push(std::string_view nuclide, double atomic_mass, double value) {
-        const Work w{nuclide.data(), nuclide.size(), atomic_mass, value};
+        const Work w{name_prefix(nuclide), nuclide.data(), nuclide.size(), atomic_mass, value};
         if (spill_.empty()) {
             if (size_ < kInline) {
                 inline_[size_++] = w;
@@ -87,8 +123,6 @@ private:
     std::vector<Work> spill_;
     std::size_t size_ = 0;
 };
-
-bool name_less(const Work& a, const Work& b) { return a.nuclide() < b.nuclide(); }
 
 // Stable sort by name: entries with equal names keep their list order, so the
 // merge below adds them in that order.
@@ -174,7 +208,7 @@ Result<NuclideFractions> resolve_composition(std::span<const CompositionEntry> c
     for (const Work* w = work.begin(); w != work.end();) {
         const Work* run = w;
         double value = 0.0;
-        for (; w != work.end() && w->nuclide() == run->nuclide(); ++w) value += w->value;
+        for (; w != work.end() && same_name(*w, *run); ++w) value += w->value;
         out.push_back({std::string(run->nuclide()), value, run->atomic_mass});
     }
     return out;
