@@ -12,6 +12,7 @@
 #include "python/calc_functions.h"
 #include "python/convert.h"
 #include "python/errors.h"
+#include "python/py_buildup_model.h"
 #include "python/py_types.h"
 #include "python/resolve_buildup.h"
 
@@ -21,15 +22,6 @@ namespace {
 
 constexpr std::string_view particle_key_text(Particle p) {
     return p == Particle::Neutron ? "neutron" : "photon";
-}
-
-// The `buildup` of the energy_ev family: None (or absent) or a BuildupModel,
-// copied; anything else is an argument-conversion error.
-std::optional<BuildupModel> model_arg(PyObject* obj) {
-    if (obj == nullptr || obj == Py_None) return BuildupModel::none();
-    if (PyObject_TypeCheck(obj, &BuildupModelType)) return unbox<BuildupModel>(obj);
-    raise_cannot_convert("buildup", obj, "BuildupModel");
-    return std::nullopt;
 }
 
 // The `buildup` of the Source family, resolved against the result's quantity
@@ -76,7 +68,7 @@ PyObject* flux_by_energy(ParamsBase& params, Particle particle, PyObject* const*
     if (!match_args(params, args, nargs, kwnames, a)) return nullptr;
     auto layers = convert_layers(a[0], "layers");
     if (!layers) return nullptr;
-    auto model = model_arg(a[2]);
+    auto model = convert_buildup_model_arg(a[2], "buildup");
     if (!model) return nullptr;
     auto energy = parse_energy_spec(a[1]);
     if (!energy) return raise_energy_ev_error();
@@ -90,7 +82,7 @@ PyObject* dose_by_energy(ParamsBase& params, Particle particle, PyObject* const*
     auto layers = convert_layers(a[0], "layers");
     if (!layers) return nullptr;
     if (!geometry_is_str(a[2])) return nullptr;
-    auto model = model_arg(a[3]);
+    auto model = convert_buildup_model_arg(a[3], "buildup");
     if (!model) return nullptr;
     auto geometry = check_geometry(a[2], "geometry");
     if (!geometry) return nullptr;
