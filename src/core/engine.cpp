@@ -3,11 +3,12 @@
 #include "core/engine.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <variant>
 
-#include "core/cross_sections.h"
 #include "core/dose.h"
+#include "core/interpolation.h"
 #include "core/nuclide_data.h"
 
 namespace tolvane {
@@ -16,6 +17,13 @@ namespace {
 // σ × 1e-24 × w × N_A / A, multiplied and divided left to right.
 inline double number_density_term(double sigma_barn, const NuclideFraction& n) {
     return sigma_barn * kBarnCm2 * n.mass_fraction * kAvogadro / n.atomic_mass;
+}
+
+// A curve's value at the energy, or the range error naming the table.
+Result<double> curve_value(const CurveRecord& curve, std::string_view name, double energy_ev) {
+    if (auto value = interpolate(curve.energies, curve.values, energy_ev)) return *value;
+    return CalcError::energy_out_of_range(std::string(name), energy_ev, curve.energies.front(),
+                                          curve.energies.back());
 }
 
 // Energies must be greater than 0; a NaN energy is refused as well, since it
@@ -74,57 +82,85 @@ PointKernelResult zero_sums() {
 
 LayerStack::LayerStack(std::span<const Layer> layers) : layers_(layers), resolved_(layers.size()) {}
 
-Result<const NuclideFractions*> LayerStack::composition(std::size_t i) {
-    const Layer& layer = layers_[i];
-    if (!layer.material) return static_cast<const NuclideFractions*>(nullptr);
-    std::optional<NuclideFractions>& slot = resolved_[i];
+Result<LayerStack::Resolved*> LayerStack::resolve(std::size_t i) {
+    std::optional<Resolved>& slot = resolved_[i];
     if (!slot) {
-        auto fractions = resolve_composition(layer.material->composition, layer.material->fraction);
+        const Material& material = *layers_[i].material;
+        auto fractions = resolve_composition(material.composition, material.fraction);
         if (!fractions) return fractions.take_error();
-        slot.emplace(std::move(*fractions));
+        slot.emplace();
+        slot->nuclides = std::move(*fractions);
     }
     return &*slot;
+}
+
+Result<const NuclideFractions*> LayerStack::composition(std::size_t i) {
+    if (!layers_[i].material) return static_cast<const NuclideFractions*>(nullptr);
+    auto r = resolve(i);
+    if (!r) return r.take_error();
+    return &(*r)->nuclides;
 }
 
 Result<double> LayerStack::macroscopic_cross_section(std::size_t i, double energy_ev,
                                                      Particle particle) {
     const Layer& layer = layers_[i];
     if (!layer.material) return 0.0;
-    auto nuclides = composition(i);
-    if (!nuclides) return nuclides.take_error();
-    return tolvane::macroscopic_cross_section(**nuclides, layer.material->density, energy_ev,
-                                              particle);
+    auto r = resolve(i);
+    if (!r) return r.take_error();
+    Resolved& res = **r;
+    if (res.has_last && res.last_particle == particle && res.last_energy == energy_ev) {
+        return res.last_sigma;
+    }
+    auto sum = particle == Particle::Neutron ? neutron_sum(res, energy_ev)
+                                             : photon_sum(res, energy_ev);
+    if (!sum) return sum.take_error();
+    const double sigma = layer.material->density * *sum;
+    res.has_last = true;
+    res.last_particle = particle;
+    res.last_energy = energy_ev;
+    res.last_sigma = sigma;
+    return sigma;
 }
 
-Result<double> macroscopic_cross_section(const NuclideFractions& nuclides, double density,
-                                         double energy_ev, Particle particle) {
+// Each nuclide's removal record is found once per call, in list order, so a
+// missing record is reported where a fresh lookup would report it.
+Result<double> LayerStack::neutron_sum(Resolved& r, double energy_ev) {
     double sum = 0.0;
-    if (particle == Particle::Neutron) {
-        for (const NuclideFraction& n : nuclides) {
-            auto sigma = removal_xs(n.nuclide, energy_ev);
-            if (!sigma) return sigma.take_error();
-            sum += number_density_term(*sigma, n);
+    for (std::size_t j = 0; j < r.nuclides.size(); ++j) {
+        const NuclideFraction& n = r.nuclides[j];
+        if (j == r.removal.size()) {
+            auto record = find_removal_record(n.nuclide);
+            if (!record) return record.take_error();
+            r.removal.push_back(*record);
         }
-    } else {
-        // Photon cross sections are per element; the isotopes of one element
-        // sit next to each other in the name-sorted list, so the element's
-        // value is looked up once for the run and reused.
-        std::string_view element;
-        double element_sigma = 0.0;
-        bool have_element = false;
-        for (const NuclideFraction& n : nuclides) {
-            const std::string_view this_element = element_of(n.nuclide);
-            if (!have_element || this_element != element) {
-                auto sigma = photon_xs(this_element, energy_ev);
-                if (!sigma) return sigma.take_error();
-                element = this_element;
-                element_sigma = *sigma;
-                have_element = true;
-            }
-            sum += number_density_term(element_sigma, n);
-        }
+        auto sigma = curve_value(r.removal[j], n.nuclide, energy_ev);
+        if (!sigma) return sigma.take_error();
+        sum += number_density_term(*sigma, n);
     }
-    return density * sum;
+    return sum;
+}
+
+// Photon cross sections are per element, and the isotopes of one element sit
+// next to each other in the name-sorted list: each run of them evaluates its
+// element's curve once.
+Result<double> LayerStack::photon_sum(Resolved& r, double energy_ev) {
+    double sum = 0.0;
+    std::size_t j = 0;
+    for (std::size_t run = 0; j < r.nuclides.size(); ++run) {
+        if (run == r.photon_runs.size()) {
+            const std::string_view element = element_of(r.nuclides[j].nuclide);
+            auto record = find_photon_record(element);
+            if (!record) return record.take_error();
+            std::size_t end = j + 1;
+            while (end < r.nuclides.size() && element_of(r.nuclides[end].nuclide) == element) ++end;
+            r.photon_runs.push_back({*record, end});
+        }
+        const PhotonRun& pr = r.photon_runs[run];
+        auto sigma = curve_value(pr.record, pr.record.key, energy_ev);
+        if (!sigma) return sigma.take_error();
+        for (; j < pr.end; ++j) sum += number_density_term(*sigma, r.nuclides[j]);
+    }
+    return sum;
 }
 
 Result<double> macroscopic_cross_section(const Layer& layer, double energy_ev, Particle particle) {

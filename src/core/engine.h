@@ -12,6 +12,7 @@
 
 #include "core/buildup.h"
 #include "core/composition.h"
+#include "core/data.h"
 #include "core/error.h"
 #include "core/particle.h"
 #include "core/problem.h"
@@ -24,34 +25,54 @@ inline constexpr double kFourPi = 12.566370614359172;
 inline constexpr double kPicosievertToSievert = 1e-12;
 
 // The layers of one calculation. Each material's composition is resolved the
-// first time the layer is needed and kept until the stack goes away, so that
-// every energy of one call (spectrum lines, secondary photons, importance
-// radii) reuses it; resolution is deterministic, so the numbers are the same
-// as with a fresh resolution per energy. Lives for one call only.
+// first time the layer is needed, and each nuclide's curve record the first
+// time it is evaluated; both are kept until the stack goes away, so that every
+// energy of one call (spectrum lines, secondary photons, importance radii)
+// reuses them. Each layer also remembers its last Σ, so asking again for the
+// same energy and particle costs nothing. All of it is deterministic, so the
+// numbers are the same bits as with fresh lookups. Lives for one call only.
 class LayerStack {
 public:
     explicit LayerStack(std::span<const Layer> layers);
+    LayerStack(const LayerStack&) = delete;
+    LayerStack& operator=(const LayerStack&) = delete;
 
     std::span<const Layer> layers() const { return layers_; }
     std::size_t size() const { return layers_.size(); }
 
-    // Σ in 1/cm of layer i at the energy. A void layer gives 0 without any
-    // lookup. Errors: the composition's, then per nuclide (in name order) the
-    // cross-section lookup's. The energy is not checked here.
+    // Σ in 1/cm of layer i at the energy: ρ × Σ σ × 1e-24 × w × N_A / A over
+    // the resolved nuclides in name order (photon σ is that of the nuclide's
+    // element). A void layer gives 0 without any lookup. Errors: the
+    // composition's, then per nuclide the cross-section lookup's. The energy
+    // itself is not checked here.
     Result<double> macroscopic_cross_section(std::size_t i, double energy_ev, Particle particle);
 
     // The resolved composition of material layer i (null for a void layer).
     Result<const NuclideFractions*> composition(std::size_t i);
 
 private:
-    std::span<const Layer> layers_;
-    std::vector<std::optional<NuclideFractions>> resolved_;
-};
+    // What one material layer has looked up so far.
+    struct PhotonRun {
+        CurveRecord record;  // the element's curve; its key is the element symbol
+        std::size_t end;     // the run covers nuclides up to (not including) this index
+    };
+    struct Resolved {
+        NuclideFractions nuclides;
+        std::vector<CurveRecord> removal;    // records of nuclides[0 .. removal.size())
+        std::vector<PhotonRun> photon_runs;  // consecutive nuclides of one element each
+        bool has_last = false;               // the last Σ computed for this layer
+        Particle last_particle = Particle::Neutron;
+        double last_energy = 0.0;
+        double last_sigma = 0.0;
+    };
 
-// Σ in 1/cm of a material with these resolved nuclides and density:
-// ρ × Σ σ × 1e-24 × w × N_A / A over the nuclides in list order.
-Result<double> macroscopic_cross_section(const NuclideFractions& nuclides, double density,
-                                         double energy_ev, Particle particle);
+    Result<Resolved*> resolve(std::size_t i);
+    static Result<double> neutron_sum(Resolved& r, double energy_ev);
+    static Result<double> photon_sum(Resolved& r, double energy_ev);
+
+    std::span<const Layer> layers_;
+    std::vector<std::optional<Resolved>> resolved_;
+};
 
 // Σ of one layer, resolving its composition afresh.
 Result<double> macroscopic_cross_section(const Layer& layer, double energy_ev, Particle particle);

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/buildup.h"
+#include "core/cross_sections.h"
 #include "core/dose.h"
 #include "core/engine.h"
+#include "core/nuclide_data.h"
 
 namespace {
 
@@ -265,30 +267,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, Errors, testing::ValuesIn(error_cases()),
 
 // ---- reuse within one call ----------------------------------------------------
 
-TEST(LayerStack, ReusedCompositionGivesTheSameBits) {
+// Σ summed from the per-nuclide lookups of the cross-section tables, in the
+// composition's order: what a fresh evaluation gives.
+double sigma_by_lookups(const tolvane::NuclideFractions& nuclides, double density, double e,
+                        Particle p) {
+    double sum = 0.0;
+    for (const auto& n : nuclides) {
+        auto s = p == Particle::Neutron ? tolvane::removal_xs(n.nuclide, e)
+                                        : tolvane::photon_xs(tolvane::element_of(n.nuclide), e);
+        if (!s.ok()) ADD_FAILURE() << s.error().display();
+        sum += *s * 1e-24 * n.mass_fraction * 6.02214076e23 / n.atomic_mass;
+    }
+    return density * sum;
+}
+
+TEST(LayerStack, ReusedLookupsGiveTheSameBits) {
     const std::vector<Layer> layers{
         material_layer(30.0, {{"H", 0.01}, {"O", 0.53}, {"Si", 0.34}, {"Ca", 0.04},
                               {"Al", 0.03}, {"Fe", 0.01}, {"Na", 0.02}, {"K", 0.01}},
                        2.3),
         void_layer(1.0), material_layer(2.0, {{"Pb", 1.0}}, 11.35)};
     tolvane::LayerStack stack(layers);
-    for (Particle p : {Particle::Neutron, Particle::Photon}) {
-        for (double e : {1e6, 2e6, 1e6}) {
+    // Alternate particles and energies so that every cached record and the
+    // last-Σ memory are both hit and bypassed.
+    for (double e : {1e6, 2e6, 2e6, 1e6, 1.41e7}) {
+        for (Particle p : {Particle::Neutron, Particle::Photon, Particle::Photon}) {
             for (std::size_t i = 0; i < layers.size(); ++i) {
                 auto cached = stack.macroscopic_cross_section(i, e, p);
-                auto fresh = tolvane::macroscopic_cross_section(layers[i], e, p);
-                ASSERT_TRUE(cached.ok() && fresh.ok());
-                EXPECT_EQ(*cached, *fresh);
+                ASSERT_TRUE(cached.ok()) << cached.error().display();
+                auto nuclides = stack.composition(i);
+                ASSERT_TRUE(nuclides.ok());
+                const double fresh =
+                    *nuclides ? sigma_by_lookups(**nuclides, layers[i].material->density, e, p)
+                              : 0.0;
+                EXPECT_EQ(*cached, fresh);
             }
         }
     }
-    auto void_composition = stack.composition(1);
-    ASSERT_TRUE(void_composition.ok());
-    EXPECT_EQ(*void_composition, nullptr);
     auto lead = stack.composition(2);
     ASSERT_TRUE(lead.ok());
     ASSERT_EQ((*lead)->size(), 4u);
     EXPECT_EQ((**lead)[0].nuclide, "Pb204");
+}
+
+TEST(LayerStack, RangeErrorAfterCachedRecords) {
+    const std::vector<Layer> layers{material_layer(1.0, {{"H", 1.0}}, 1.0)};
+    tolvane::LayerStack stack(layers);
+    ASSERT_TRUE(stack.macroscopic_cross_section(0, 1e6, Particle::Neutron).ok());
+    ASSERT_TRUE(stack.macroscopic_cross_section(0, 1e6, Particle::Photon).ok());
+    auto n = stack.macroscopic_cross_section(0, 3e7, Particle::Neutron);
+    ASSERT_FALSE(n.ok());
+    EXPECT_EQ(n.error().display(),
+              "energy 30000000 eV is outside data range [0.00001, 20000000] for nuclide H1");
+    auto g = stack.macroscopic_cross_section(0, 2e11, Particle::Photon);
+    ASSERT_FALSE(g.ok());
+    EXPECT_EQ(g.error().display(),
+              "energy 200000000000 eV is outside data range [1, 100000000000] for nuclide H");
 }
 
 TEST(LayerStack, CompositionErrorIsReportedEveryTime) {
