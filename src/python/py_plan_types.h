@@ -6,6 +6,7 @@
 #include <Python.h>
 
 #include <optional>
+#include <string_view>
 
 #include "core/mesh_diagnostics.h"
 #include "core/particle.h"
@@ -40,8 +41,14 @@ PyObject* new_grid_diagnostics(GridDiagnostics diagnostics);
 // A Quantity argument's value; failures carry the "argument 'name': " prefix.
 std::optional<Quantity> convert_quantity(PyObject* obj, const char* name);
 
-// The target_particle argument: a str (argument TypeError otherwise) that is
-// exactly "neutron" or "photon" (ValueError "target_particle must be ...").
+// The text of a target_particle argument, exactly "neutron" or "photon";
+// anything else raises ValueError "target_particle must be ...". A function
+// with further arguments after target_particle reads the str with str_arg
+// first and parses it only once every argument has been converted.
+std::optional<Particle> parse_target_particle(std::string_view text);
+
+// str_arg then parse_target_particle, for a target_particle that is the last
+// argument to convert.
 std::optional<Particle> convert_target_particle(PyObject* obj, const char* name);
 
 }  // namespace tolvane::py

@@ -80,17 +80,20 @@ std::optional<Quantity> convert_quantity(PyObject* obj, const char* name) {
     return unbox<Quantity>(obj);
 }
 
+std::optional<Particle> parse_target_particle(std::string_view text) {
+    auto particle = parse_particle(text);
+    if (!particle) {
+        Ref msg(to_pystr(target_particle_message(text)));
+        if (msg) PyErr_SetObject(PyExc_ValueError, msg.get());
+    }
+    return particle;
+}
+
 std::optional<Particle> convert_target_particle(PyObject* obj, const char* name) {
     Py_ssize_t size = 0;
     const char* text = str_arg(obj, name, &size);
     if (text == nullptr) return std::nullopt;
-    const std::string_view given(text, static_cast<size_t>(size));
-    auto particle = parse_particle(given);
-    if (!particle) {
-        Ref msg(to_pystr(target_particle_message(given)));
-        if (msg) PyErr_SetObject(PyExc_ValueError, msg.get());
-    }
-    return particle;
+    return parse_target_particle(std::string_view(text, static_cast<size_t>(size)));
 }
 
 bool init_quantity_type() {
