@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tolvane {
 
@@ -37,6 +38,13 @@ GridDiagnostics grid_diagnostics(std::span<const double> r_grid, std::span<const
     return d;
 }
 
+GridDiagnostics grid_diagnostics(std::span<const double> r_grid, std::span<const Layer> layers) {
+    std::vector<LayerSpec> specs;
+    specs.reserve(layers.size());
+    for (const Layer& layer : layers) specs.push_back({layer.thickness, layer.material.has_value()});
+    return grid_diagnostics(r_grid, specs);
+}
+
 double largest_line_energy(std::span<const std::pair<double, double>> lines) {
     double best = 0.0;
     bool any = false;
@@ -56,6 +64,15 @@ std::array<double, 2> auto_energy_bounds(Particle source_particle, double e_max,
         return {1000.0, source_particle == Particle::Photon ? e_top : widened};
     }
     return {1e-5, widened};
+}
+
+double source_top_energy(const EnergySpec& energy) {
+    if (const auto* mono = std::get_if<MonoEnergy>(&energy)) return mono->energy_ev;
+    return largest_line_energy(std::get<EnergyLines>(energy));
+}
+
+std::array<double, 2> auto_energy_bounds(const Source& source, Particle target) {
+    return auto_energy_bounds(source.particle, source_top_energy(source.energy), target);
 }
 
 }  // namespace tolvane

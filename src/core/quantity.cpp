@@ -26,7 +26,7 @@ std::string target_particle_message(std::string_view given) {
 
 std::string flux_key(Particle particle) {
     std::string out = "flux-";
-    out += particle_text(particle);
+    out += particle_name(particle);
     return out;
 }
 
@@ -39,7 +39,7 @@ std::string dose_key(std::string_view geometry, std::string_view component) {
 }
 
 std::string dose_key(std::string_view geometry, Particle particle) {
-    return dose_key(geometry, particle_text(particle));
+    return dose_key(geometry, particle_name(particle));
 }
 
 }  // namespace tolvane

@@ -2,7 +2,6 @@
 // calculation: the default energy bounds of a plan and the summary of a grid.
 #include <vector>
 
-#include "core/energy_bounds.h"
 #include "core/mesh_diagnostics.h"
 #include "python/args.h"
 #include "python/convert.h"
@@ -77,10 +76,7 @@ PyObject* py_grid_diagnostics(PyObject*, PyObject* const* args, Py_ssize_t nargs
         if (!grid) return nullptr;
         auto layers = convert_layers(a[1], "layers");
         if (!layers) return nullptr;
-        std::vector<LayerSpec> specs;
-        specs.reserve(layers->size());
-        for (const Layer& layer : *layers) specs.push_back({layer.thickness, layer.material.has_value()});
-        return new_grid_diagnostics(grid_diagnostics(*grid, specs));
+        return new_grid_diagnostics(grid_diagnostics(*grid, *layers));
     });
 }
 

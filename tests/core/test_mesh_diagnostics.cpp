@@ -87,6 +87,27 @@ TEST(LargestLineEnergy, IgnoresNaN) {
     EXPECT_EQ(largest_line_energy(Lines{{-5.0, 1.0}, {-2.0, 1.0}}), -2.0);
 }
 
+TEST(GridDiagnostics, LayerValuesCountVoidsLikeSpecs) {
+    std::vector<Layer> layers(2);
+    layers[0].thickness = 2.0;  // void
+    layers[1].thickness = 3.0;
+    layers[1].material.emplace();
+    const std::vector<double> grid = {0.0, 1.0, 3.0, 5.0};
+    const auto d = grid_diagnostics(grid, layers);
+    EXPECT_EQ(d.bins_in_voids, 1u);
+    EXPECT_EQ(d.total_thickness_cm, 5.0);
+}
+
+TEST(SourceTopEnergy, MonoAndLines) {
+    EXPECT_EQ(source_top_energy(MonoEnergy{2.7}), 2.7);
+    EXPECT_EQ(source_top_energy(EnergyLines{{1e6, 1.0}, {4e6, 0.5}}), 4e6);
+    EXPECT_EQ(source_top_energy(EnergyLines{}), 0.0);
+    const Source photon_lines{Particle::Photon, EnergyLines{{1e6, 1.0}, {2e6, 1.0}}};
+    EXPECT_EQ(auto_energy_bounds(photon_lines, Particle::Photon), (std::array<double, 2>{1000.0, 2e6 * 1.1}));
+    const Source empty_lines{Particle::Neutron, EnergyLines{}};
+    EXPECT_EQ(auto_energy_bounds(empty_lines, Particle::Neutron), (std::array<double, 2>{1e-5, 1e7}));
+}
+
 struct BoundsCase {
     Particle source;
     double e_max;

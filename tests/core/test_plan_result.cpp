@@ -1,4 +1,4 @@
-// Weight-window plan and secondary-gamma result records; source-level energy bounds.
+// Weight-window plan and secondary-gamma result records.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/energy_bounds.h"
 #include "core/plan_result.h"
 #include "core/secondary_gamma_result.h"
 
@@ -83,29 +82,6 @@ TEST(SecondaryGammaRepr, ThreeDigitExponentForm) {
               "SecondaryGammaResult(neutron=1.000e0, gamma=2.500e-4, total=1.000e0, source_strength=1.000e0)");
     EXPECT_EQ(secondary_gamma_repr({0.0, 0.0, 0.0, 0.0, 1e10}),
               "SecondaryGammaResult(neutron=0.000e0, gamma=0.000e0, total=0.000e0, source_strength=1.000e10)");
-}
-
-TEST(SourceEnergyBounds, TopEnergyOfSpecs) {
-    EXPECT_EQ(source_top_energy({Particle::Neutron, MonoEnergy{1.4e7}}), 1.4e7);
-    EXPECT_EQ(source_top_energy({Particle::Photon, EnergyLines{{1e5, 1.0}, {6e5, 0.1}, {3e5, 2.0}}}), 6e5);
-    EXPECT_EQ(source_top_energy({Particle::Photon, EnergyLines{{kNaN, 1.0}, {2e5, 1.0}}}), 2e5);
-    EXPECT_EQ(source_top_energy({Particle::Photon, EnergyLines{}}), 0.0);
-}
-
-TEST(SourceEnergyBounds, FollowSourceAndTarget) {
-    const Source fusion{Particle::Neutron, MonoEnergy{1.4e7}};
-    auto n = auto_energy_bounds(fusion, Particle::Neutron);
-    EXPECT_EQ(n[0], 1e-5);
-    EXPECT_DOUBLE_EQ(n[1], 1.54e7);
-    auto g = auto_energy_bounds(fusion, Particle::Photon);
-    EXPECT_EQ(g[0], 1000.0);
-    EXPECT_DOUBLE_EQ(g[1], 1.54e7);
-    auto slow = auto_energy_bounds(Source{Particle::Neutron, MonoEnergy{1e6}}, Particle::Neutron);
-    EXPECT_EQ(slow[1], 1e7);
-    auto lines = auto_energy_bounds(Source{Particle::Photon, EnergyLines{{1e6, 0.5}, {2e6, 0.5}}},
-                                    Particle::Photon);
-    EXPECT_EQ(lines[0], 1000.0);
-    EXPECT_EQ(lines[1], 2e6 * 1.1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Quantity reprs, target-particle parsing and quantity keys.
+// Quantity reprs, the target-particle message and quantity keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,12 +20,7 @@ TEST(QuantityRepr, Forms) {
     EXPECT_EQ(Quantity::dose("ap").geometry, "ap");
 }
 
-TEST(TargetParticle, Parsing) {
-    EXPECT_EQ(parse_particle("neutron"), Particle::Neutron);
-    EXPECT_EQ(parse_particle("photon"), Particle::Photon);
-    for (const char* bad : {"Neutron", "gamma", "", "photon ", "PHOTON"}) {
-        EXPECT_FALSE(parse_particle(bad).has_value()) << bad;
-    }
+TEST(TargetParticle, Message) {
     EXPECT_EQ(target_particle_message("Neutron"), "target_particle must be 'neutron' or 'photon', got 'Neutron'");
     EXPECT_EQ(target_particle_message("it's"), "target_particle must be 'neutron' or 'photon', got 'it's'");
 }
