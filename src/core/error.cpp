@@ -1,0 +1,63 @@
+// Display texts of the error kinds.
+#include "core/error.h"
+
+#include "core/format.h"
+
+namespace tolvane {
+
+std::string CalcError::display() const {
+    std::string out;
+    const auto num = [&](double x) { fmt::append_plain(out, x); };
+    switch (kind) {
+        case ErrorKind::InvalidThickness:
+            out = "invalid layer thickness: ";
+            num(value);
+            out += " (must be > 0)";
+            break;
+        case ErrorKind::InvalidSourceStrength:
+            out = "invalid source strength: ";
+            num(value);
+            out += " (must be > 0)";
+            break;
+        case ErrorKind::InvalidEnergy:
+            out = "invalid energy: ";
+            num(value);
+            out += " eV (must be > 0)";
+            break;
+        case ErrorKind::InvalidDensity:
+            out = "invalid density: ";
+            num(value);
+            out += " g/cm\u00B3 (must be > 0)";
+            break;
+        case ErrorKind::UnknownNuclide:
+            out = "unknown nuclide: " + name;
+            break;
+        case ErrorKind::UnknownElement:
+            out = "unknown element: " + name;
+            break;
+        case ErrorKind::EnergyOutOfRange:
+            out = "energy ";
+            num(value);
+            out += " eV is outside data range [";
+            num(range_min);
+            out += ", ";
+            num(range_max);
+            out += "] for nuclide " + name;
+            break;
+        case ErrorKind::InvalidComposition:
+            out = "invalid composition: fractions must be > 0";
+            break;
+        case ErrorKind::UnknownGeometry:
+            out = "unknown dose geometry: " + name + " (expected AP, PA, RLAT, LLAT, ROT, or ISO)";
+            break;
+        case ErrorKind::FormulaParse:
+            out = "failed to parse chemical formula: " + name;
+            break;
+        case ErrorKind::DataLoading:
+            out = "data loading error: " + name;
+            break;
+    }
+    return out;
+}
+
+}  // namespace tolvane

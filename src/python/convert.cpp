@@ -1,0 +1,118 @@
+#include "python/convert.h"
+
+#include <string>
+
+#include "core/format.h"
+#include "python/args.h"
+#include "python/errors.h"
+#include "python/py_types.h"
+#include "python/ref.h"
+
+namespace tolvane::py {
+
+namespace {
+
+constexpr const char* kGeometries[] = {"AP", "PA", "RLAT", "LLAT", "ROT", "ISO"};
+
+std::optional<EnergyLines> parse_lines(PyObject* obj) {
+    if (!PySequence_Check(obj)) return std::nullopt;
+    Ref seq(PySequence_Fast(obj, ""));
+    if (!seq) return std::nullopt;
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
+    PyObject** items = PySequence_Fast_ITEMS(seq.get());
+    EnergyLines lines;
+    lines.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* item = items[i];
+        if (!PyTuple_Check(item) || PyTuple_GET_SIZE(item) != 2) return std::nullopt;
+        auto e = to_double(PyTuple_GET_ITEM(item, 0));
+        if (!e) return std::nullopt;
+        auto w = to_double(PyTuple_GET_ITEM(item, 1));
+        if (!w) return std::nullopt;
+        lines.emplace_back(*e, *w);
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::optional<EnergySpec> parse_energy_spec(PyObject* obj) {
+    if (auto v = to_double(obj)) return EnergySpec{MonoEnergy{*v}};
+    PyErr_Clear();
+    if (PyUnicode_Check(obj)) return std::nullopt;
+    auto lines = parse_lines(obj);
+    if (!lines) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    return EnergySpec{std::move(*lines)};
+}
+
+PyObject* raise_energy_ev_error() {
+    PyErr_SetString(PyExc_TypeError,
+                    "energy_ev must be a float or list of (energy_eV, weight) tuples");
+    return nullptr;
+}
+
+std::optional<std::vector<Layer>> convert_layers(PyObject* obj, const char* name) {
+    if (PyUnicode_Check(obj)) {
+        raise_arg_error(name, "Can't extract `str` to `Vec`");
+        return std::nullopt;
+    }
+    if (!PySequence_Check(obj)) {
+        raise_cannot_convert(name, obj, "Sequence");
+        return std::nullopt;
+    }
+    Ref seq(PySequence_Fast(obj, ""));
+    if (!seq) {
+        prefix_pending_error(name);
+        return std::nullopt;
+    }
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
+    PyObject** items = PySequence_Fast_ITEMS(seq.get());
+    std::vector<Layer> layers;
+    layers.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (!PyObject_TypeCheck(items[i], &LayerType)) {
+            raise_cannot_convert(name, items[i], "Layer");
+            return std::nullopt;
+        }
+        layers.push_back(unbox<Layer>(items[i]));
+    }
+    return layers;
+}
+
+std::optional<Source> convert_source(PyObject* obj, const char* name) {
+    if (!PyObject_TypeCheck(obj, &SourceType)) {
+        raise_cannot_convert(name, obj, "Source");
+        return std::nullopt;
+    }
+    return unbox<Source>(obj);
+}
+
+std::optional<std::string> check_geometry(PyObject* obj, const char* name) {
+    Py_ssize_t size = 0;
+    const char* text = str_arg(obj, name, &size);
+    if (text == nullptr) return std::nullopt;
+    std::string_view geometry(text, static_cast<size_t>(size));
+    for (const char* g : kGeometries) {
+        if (geometry == g) return std::string(geometry);
+    }
+    std::string msg = "invalid geometry ";
+    msg += fmt::quoted(geometry);
+    msg += ": must be one of [\"AP\", \"PA\", \"RLAT\", \"LLAT\", \"ROT\", \"ISO\"]";
+    PyErr_SetObject(PyExc_ValueError, Ref(to_pystr(msg)).get());
+    return std::nullopt;
+}
+
+std::optional<Particle> parse_particle(std::string_view text) {
+    if (text == "photon") return Particle::Photon;
+    if (text == "neutron") return Particle::Neutron;
+    return std::nullopt;
+}
+
+PyObject* to_pystr(std::string_view text) {
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+}  // namespace tolvane::py

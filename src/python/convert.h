@@ -1,0 +1,38 @@
+// Conversions of the problem arguments shared by the calculation functions.
+#pragma once
+
+#include <Python.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/problem.h"
+
+namespace tolvane::py {
+
+// A float gives one energy; otherwise (unless a str) a sequence of 2-tuples of
+// floats gives lines. nullopt on failure, with no exception pending: callers
+// raise their own message.
+std::optional<EnergySpec> parse_energy_spec(PyObject* obj);
+
+// "energy_ev must be a float or list of (energy_eV, weight) tuples".
+PyObject* raise_energy_ev_error();
+
+// Copies a sequence of Layer objects; failures carry the "argument 'name': " prefix.
+std::optional<std::vector<Layer>> convert_layers(PyObject* obj, const char* name);
+
+// A Source argument's contents; failures carry the argument prefix.
+std::optional<Source> convert_source(PyObject* obj, const char* name);
+
+// The geometry argument: a str equal to one of the six geometry names.
+// Raises the argument TypeError or the "invalid geometry" ValueError.
+std::optional<std::string> check_geometry(PyObject* obj, const char* name);
+
+// "neutron" or "photon", compared exactly.
+std::optional<Particle> parse_particle(std::string_view text);
+
+// Builds a str from UTF-8 text.
+PyObject* to_pystr(std::string_view text);
+
+}  // namespace tolvane::py

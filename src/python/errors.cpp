@@ -1,0 +1,98 @@
+#include "python/errors.h"
+
+#include <string>
+
+#include "python/args.h"
+#include "python/ref.h"
+
+namespace tolvane::py {
+
+namespace {
+
+constexpr const char* kPanicDoc =
+    "The exception raised when the native code of tolvane_core panics.\n"
+    "\n"
+    "Like SystemExit, this exception derives from BaseException so that it will\n"
+    "typically propagate all the way up the stack and cause the interpreter to exit.";
+
+// Created once per process on first use; kept alive for the process lifetime.
+PyObject* panic_type() {
+    static PyObject* type = nullptr;
+    if (type == nullptr) {
+        type = PyErr_NewExceptionWithDoc("tolvane_core.PanicException", kPanicDoc,
+                                         PyExc_BaseException, nullptr);
+    }
+    return type;
+}
+
+void set_error_text(PyObject* type, std::string_view text) {
+    Ref msg(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+    if (msg) PyErr_SetObject(type, msg.get());
+}
+
+}  // namespace
+
+PyObject* raise_calc_error(const CalcError& error) {
+    set_error_text(PyExc_ValueError, error.display());
+    return nullptr;
+}
+
+PyObject* raise_panic(std::string_view message) {
+    PyObject* type = panic_type();
+    if (type != nullptr) set_error_text(type, message);
+    return nullptr;
+}
+
+PyObject* raise_arg_error(const char* name, std::string_view what) {
+    std::string text = "argument '";
+    text += name;
+    text += "': ";
+    text += what;
+    set_error_text(PyExc_TypeError, text);
+    return nullptr;
+}
+
+PyObject* prefix_pending_error(const char* name) {
+    PyObject *type, *value, *tb;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    Ref t(type), v(value), trace(tb);
+    Ref text(v ? PyObject_Str(v.get()) : nullptr);
+    if (!text) return nullptr;
+    Py_ssize_t n = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), &n);
+    if (utf8 == nullptr) return nullptr;
+    return raise_arg_error(name, std::string_view(utf8, static_cast<size_t>(n)));
+}
+
+static std::string cannot_convert_text(PyObject* obj, const char* expected) {
+    std::string text = "'";
+    text += type_short_name(obj);
+    text += "' object cannot be converted to '";
+    text += expected;
+    text += "'";
+    return text;
+}
+
+PyObject* raise_cannot_convert(const char* name, PyObject* obj, const char* expected) {
+    return raise_arg_error(name, cannot_convert_text(obj, expected));
+}
+
+PyObject* raise_cannot_convert_unprefixed(PyObject* obj, const char* expected) {
+    set_error_text(PyExc_TypeError, cannot_convert_text(obj, expected));
+    return nullptr;
+}
+
+void translate_exception() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        raise_panic(e.what());
+    } catch (...) {
+        raise_panic("unknown internal fault");
+    }
+}
+
+}  // namespace tolvane::py

@@ -1,0 +1,47 @@
+// Translation of computation errors and internal faults into Python exceptions.
+// Every entry point runs its body through guard(), so no C++ exception ever
+// crosses into the interpreter.
+#pragma once
+
+#include <Python.h>
+
+#include <new>
+#include <string_view>
+#include <exception>
+
+#include "core/error.h"
+
+namespace tolvane::py {
+
+// Raises ValueError with the error's display text; returns nullptr for `return raise(...)`.
+PyObject* raise_calc_error(const CalcError& error);
+// Raises the module's PanicException (derived from BaseException) with `message`.
+PyObject* raise_panic(std::string_view message);
+// Raises TypeError "{what}" prefixed with "argument '{name}': ".
+PyObject* raise_arg_error(const char* name, std::string_view what);
+// Re-raises the pending exception as TypeError "argument '{name}': {its message}".
+PyObject* prefix_pending_error(const char* name);
+// Raises TypeError "argument '{name}': '{type}' object cannot be converted to '{expected}'".
+PyObject* raise_cannot_convert(const char* name, PyObject* obj, const char* expected);
+// The "'{type}' object cannot be converted to '{expected}'" text alone.
+PyObject* raise_cannot_convert_unprefixed(PyObject* obj, const char* expected);
+
+// Maps an escaping C++ exception to the matching Python exception.
+void translate_exception() noexcept;
+
+// Runs `body` (returning PyObject* or int), translating any exception.
+template <class F>
+auto guard(F&& body) noexcept -> decltype(body()) {
+    try {
+        return body();
+    } catch (...) {
+        translate_exception();
+        if constexpr (std::is_pointer_v<decltype(body())>) {
+            return nullptr;
+        } else {
+            return -1;
+        }
+    }
+}
+
+}  // namespace tolvane::py
