@@ -16,6 +16,9 @@ constexpr std::string_view kTotalSuffix = "-total";
 constexpr double kDefaultRelativeSigma = 0.01;
 constexpr double kSigmaFloor = 1e-10;
 
+const std::string& key_of(const QuantityData& q) { return q.key; }
+const std::string& key_of(const std::string& s) { return s; }
+
 std::vector<std::string> to_vector(std::span<const std::string> names) {
     return {names.begin(), names.end()};
 }
@@ -65,15 +68,36 @@ BuildupFitOutcome BuildupFitModel::build(std::vector<std::string> axes, std::vec
     std::sort(quantities.begin(), quantities.end(),
               [](const QuantityData& a, const QuantityData& b) { return a.key < b.key; });
 
-    auto fitted = fit_quantities(axes, points, n_points, d, quantities, choice);
-    if (auto* error = std::get_if<FitError>(&fitted)) return std::move(*error);
+    // Totals whose neutron and coupled-photon parts are both present are sums
+    // of those fits; they get no fit of their own.
+    std::map<std::string, std::vector<std::string>> composites;
+    auto present = [&quantities](const std::string& key) {
+        return std::binary_search(quantities.begin(), quantities.end(), key,
+                                  [](const auto& a, const auto& b) { return key_of(a) < key_of(b); });
+    };
+    for (const QuantityData& q : quantities) {
+        const std::string& key = q.key;
+        if (key.size() <= 10 || !key.starts_with(kDosePrefix) || !key.ends_with(kTotalSuffix)) continue;
+        const std::string g =
+            key.substr(kDosePrefix.size(), key.size() - kDosePrefix.size() - kTotalSuffix.size());
+        std::string neutron = "dose-" + g + "-neutron";
+        std::string coupled = "dose-" + g + "-coupled-photon";
+        if (present(neutron) && present(coupled)) composites[key] = {std::move(neutron), std::move(coupled)};
+    }
 
     BuildupFitModel model;
-    model.fits_ = std::move(std::get<FitSet>(fitted));
     model.n_points_ = n_points;
     model.choice_ = choice;
     for (const QuantityData& q : quantities) model.quantities_.push_back(q.key);
     if (model.quantities_.size() == 1) model.default_quantity_ = model.quantities_.front();
+
+    std::vector<QuantityData> to_fit;
+    for (QuantityData& q : quantities)
+        if (!composites.contains(q.key)) to_fit.push_back(std::move(q));
+    auto fitted = fit_quantities(axes, points, n_points, d, to_fit, choice);
+    if (auto* error = std::get_if<FitError>(&fitted)) return std::move(*error);
+    model.fits_ = std::move(std::get<FitSet>(fitted));
+    model.composites_ = std::move(composites);
 
     model.axis_ranges_.resize(d);
     for (std::size_t m = 0; m < d; ++m) {
@@ -85,17 +109,6 @@ BuildupFitOutcome BuildupFitModel::build(std::vector<std::string> axes, std::vec
             if (v > hi) hi = v;
         }
         model.axis_ranges_[m] = {lo, hi};
-    }
-
-    for (const std::string& q : model.quantities_) {
-        if (q.size() <= 10 || !q.starts_with(kDosePrefix) || !q.ends_with(kTotalSuffix)) continue;
-        const std::string g = q.substr(kDosePrefix.size(), q.size() - kDosePrefix.size() - kTotalSuffix.size());
-        std::string neutron = "dose-" + g + "-neutron";
-        std::string coupled = "dose-" + g + "-coupled-photon";
-        if (model.fits_.contains(neutron) && model.fits_.contains(coupled)) {
-            model.fits_.erase(q);
-            model.composites_[q] = {std::move(neutron), std::move(coupled)};
-        }
     }
     model.axes_ = std::move(axes);
     return model;

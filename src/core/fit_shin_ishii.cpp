@@ -82,9 +82,13 @@ double ShinIshiiObjective::operator()(const Params3& p) const {
         if (!std::isfinite(chi)) return kObjectiveCeiling;
     }
     double pen = 0.0;
-    for (double g : grid_) {
-        const double b = shin_ishii_value(m, g);
-        if (b < 0.0) pen += b * b;
+    // With 0 <= A <= 1 both terms are non-negative (or NaN), so no grid value
+    // can be negative and the penalty is exactly 0.
+    if (!(m.A >= 0.0 && m.A <= 1.0)) {
+        for (double g : grid_) {
+            const double b = shin_ishii_value(m, g);
+            if (b < 0.0) pen += b * b;
+        }
     }
     const double total = chi + kNegativePenalty * pen;
     return std::isfinite(total) ? total : kObjectiveCeiling;

@@ -1,6 +1,7 @@
 #include "python/registry.h"
 
 #include "python/functions.h"
+#include "python/py_fit.h"
 #include "python/py_types.h"
 
 namespace tolvane::py {
@@ -12,6 +13,7 @@ const ClassEntry kClasses[] = {
     {"Layer", init_layer_type, &LayerType},
     {"CalcResult", init_calc_result_type, &CalcResultType},
     {"Source", init_source_type, &SourceType},
+    {"BuildupFit", init_buildup_fit_type, &BuildupFitType},
 };
 
 #define FASTCALL_KW(fn) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), \
