@@ -365,3 +365,36 @@ class TestUnusualValues:
         fit = BuildupFit(points, [result({"q": y}, std={"q": 1e-9}) for y in ys])
         assert 0.0 < fit.interpolate(t=1.0, u=0.0).value < 1e-20
         assert fit.interpolate(t=0.0, u=0.0).value == pytest.approx(1.0, rel=1e-6)
+
+
+class TestReferences:
+    """Good and refused calls leave the reference counts of their arguments flat."""
+
+    def test_construction_and_queries(self):
+        import sys
+
+        points, results = one_dim([1.0, 2.0, 3.0], {"flux-neutron": NEUTRON, "dose-AP-photon": NEUTRON})
+        bad_points = [{"t": 1.0}, {"t": "x"}]
+        fit = BuildupFit(points, results)
+        value = 2.5
+        watched = [points, results, bad_points, value, *points, *results, results[0].buildup]
+
+        def exercise():
+            BuildupFit(points, results)
+            for args, kwargs in [((points, results[:2]), {}), ((bad_points, results[:2]), {}),
+                                 (("x", results), {})]:
+                with pytest.raises((TypeError, ValueError)):
+                    BuildupFit(*args, **kwargs)
+            fit.interpolate("flux-neutron", t=value)
+            fit.interpolate("flux-neutron", False, t=value * 10)
+            for kwargs in [{"t": value}, {"quantity": "x", "t": value}, {"quantity": "flux-neutron", "u": value},
+                           {"quantity": "flux-neutron", "t": "x"}]:
+                with pytest.raises((TypeError, ValueError)):
+                    fit.interpolate(**kwargs)
+            fit.axis_ranges, fit.axis_names, fit.available_quantities, repr(fit)
+
+        exercise()
+        before = [sys.getrefcount(o) for o in watched]
+        for _ in range(50):
+            exercise()
+        assert [sys.getrefcount(o) for o in watched] == before
