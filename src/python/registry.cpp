@@ -1,6 +1,8 @@
 #include "python/registry.h"
 
 #include "python/functions.h"
+#include "python/py_buildup.h"
+#include "python/py_buildup_model.h"
 #include "python/py_fit.h"
 #include "python/py_plan_types.h"
 #include "python/py_types.h"
@@ -13,8 +15,11 @@ const ClassEntry kClasses[] = {
     {"Material", init_material_type, &MaterialType},
     {"Layer", init_layer_type, &LayerType},
     {"CalcResult", init_calc_result_type, &CalcResultType},
+    {"BuildupModel", init_buildup_model_type, &BuildupModelType},
     {"SecondaryGammaResult", init_secondary_gamma_result_type, &SecondaryGammaResultType},
     {"Source", init_source_type, &SourceType},
+    {"BuildupResult", init_buildup_result_type, &BuildupResultType},
+    {"InterpolationResult", init_interpolation_result_type, &InterpolationResultType},
     {"BuildupFit", init_buildup_fit_type, &BuildupFitType},
     {"Quantity", init_quantity_type, &QuantityType},
     {"WeightWindowPlan", init_weight_window_plan_type, &WeightWindowPlanType},
