@@ -1,0 +1,255 @@
+"""Total and elastic cross sections inside the resonance ranges of an evaluation.
+
+Where an ENDF-6 evaluation gives resonance parameters (MF1/MT451 LRP = 1, MF2
+ranges with LRU = 1 resolved or LRU = 2 unresolved), MF3 inside [EL, EH] holds
+only a background to which the cross section computed from the parameters must
+be added. NJOY2016 (PyPI package `njoy`) does that: RECONR reconstructs the
+pointwise cross sections at 0 K and BROADR Doppler-broadens them to 293.6 K.
+This module runs both on one evaluation in a scratch directory and reads MF3
+MT1 (total) and MT2 (elastic) back from the PENDF tape it writes, keeping the
+points inside the resonance ranges. `merge_curve` splices such a piece into a
+curve tabulated from MF3 so that every point outside the ranges is unchanged.
+"""
+
+import dataclasses
+import importlib.util
+import io
+import lzma
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+import numpy as np
+from endf.mf2 import parse_mf2
+from endf.mf3 import parse_mf3
+
+BROADENING_TEMPERATURE = 293.6  # K
+RECONSTRUCTION_TOLERANCE = 0.001
+# NJOY's default relaxed tolerance where the resonance-integral check is met
+# is ten times the reconstruction tolerance; take none of that relaxation.
+RECONSTRUCTION_TOLERANCE_MAX = 0.001
+THINNING_TOLERANCE = 0.001  # BROADR's own (lin-lin) thinning
+
+
+@dataclasses.dataclass(frozen=True)
+class ResonanceRange:
+    low: float  # EL, eV
+    high: float  # EH, eV
+    lru: int  # 1 resolved, 2 unresolved
+    lrf: int
+    lssf: int | None  # unresolved only: 1 when MF3 already holds the average
+
+
+@dataclasses.dataclass
+class ResonanceCurves:
+    """Broadened total and elastic on NJOY's common grid inside the ranges."""
+
+    ranges: list  # ResonanceRange, in file order
+    intervals: list  # merged [low, high] pairs covering the ranges
+    energies: np.ndarray
+    total: np.ndarray
+    elastic: np.ndarray
+    seconds: float = 0.0  # NJOY run time
+
+
+def read_endf_text(path):
+    """Text of an ENDF tape, xz-compressed or not."""
+    path = pathlib.Path(path)
+    if path.suffix == ".xz":
+        with lzma.open(path, "rt", encoding="latin-1") as fh:
+            return fh.read()
+    return path.read_text(encoding="latin-1")
+
+
+def section_text(text, mf, mt):
+    """The lines of section (mf, mt) of a one-material tape, SEND excluded."""
+    tag = f"{mf:2d}{mt:3d}"
+    return "".join(line + "\n" for line in text.splitlines() if line[70:75] == tag)
+
+
+def material_number(text):
+    head = section_text(text, 1, 451)
+    if not head:
+        raise ValueError("no MF1/MT451 section")
+    return int(head[66:70])
+
+
+def resonance_ranges(text):
+    """Resolved and unresolved ranges whose MF3 is a background (LRP = 1)."""
+    head = section_text(text, 1, 451)
+    if not head:
+        raise ValueError("no MF1/MT451 section")
+    lrp = int(head[22:33])
+    if lrp != 1:
+        return []
+    mf2 = section_text(text, 2, 151)
+    data = parse_mf2(io.StringIO(mf2))
+    ranges = []
+    for isotope in data["isotopes"]:
+        for rng in isotope["ranges"]:
+            if rng["LRU"] in (1, 2):
+                ranges.append(ResonanceRange(
+                    float(rng["EL"]), float(rng["EH"]), int(rng["LRU"]),
+                    int(rng["LRF"]), rng.get("LSSF") if rng["LRU"] == 2 else None))
+    return ranges
+
+
+def merged_intervals(ranges):
+    """Union of the [low, high] intervals of the ranges, sorted."""
+    out = []
+    for low, high in sorted((r.low, r.high) for r in ranges):
+        if out and low <= out[-1][1]:
+            out[-1][1] = max(out[-1][1], high)
+        else:
+            out.append([low, high])
+    return [tuple(iv) for iv in out]
+
+
+def njoy_executable():
+    """Path of the NJOY2016 binary shipped in the `njoy` package (or on PATH)."""
+    spec = importlib.util.find_spec("njoy")
+    if spec is not None:
+        for location in spec.submodule_search_locations or []:
+            candidate = pathlib.Path(location) / "bin" / "njoy"
+            if candidate.is_file() and os.access(candidate, os.X_OK):
+                return str(candidate)
+    found = os.environ.get("NJOY") or shutil.which("njoy2016")
+    if found:
+        return found
+    raise FileNotFoundError("NJOY2016 not found: install the `njoy` package")
+
+
+def njoy_input(mat, temperature, err, errmax, errthn):
+    return (
+        "reconr\n"
+        "20 21\n"
+        "'pointwise cross sections'/\n"
+        f"{mat} 0 0/\n"
+        f"{err} 0. {errmax}/\n"
+        "0/\n"
+        "broadr\n"
+        "20 21 22\n"
+        f"{mat} 1 0 0 0./\n"
+        f"{errthn}/\n"
+        f"{temperature}/\n"
+        "0/\n"
+        "stop\n"
+    )
+
+
+def run_njoy(text, workdir, temperature=BROADENING_TEMPERATURE,
+             err=RECONSTRUCTION_TOLERANCE, errmax=RECONSTRUCTION_TOLERANCE_MAX,
+             errthn=THINNING_TOLERANCE):
+    """Run RECONR and BROADR on the tape `text` in `workdir`; return the PENDF path."""
+    workdir = pathlib.Path(workdir)
+    (workdir / "tape20").write_text(text, encoding="latin-1")
+    deck = njoy_input(material_number(text), temperature, err, errmax, errthn)
+    (workdir / "input").write_text(deck)
+    with open(workdir / "input") as stdin:
+        proc = subprocess.run([njoy_executable()], stdin=stdin, cwd=workdir,
+                              capture_output=True, text=True)
+    pendf = workdir / "tape22"
+    if proc.returncode != 0 or not pendf.is_file() or pendf.stat().st_size == 0:
+        listing = (workdir / "output").read_text(errors="replace") if (workdir / "output").is_file() else ""
+        raise RuntimeError(f"NJOY failed (exit {proc.returncode}):\n{proc.stdout[-2000:]}"
+                           f"{proc.stderr[-2000:]}{listing[-2000:]}")
+    return pendf
+
+
+def read_pendf_curve(text, mt):
+    """(energies, values) of MF3/MTmt of a PENDF tape (lin-lin throughout)."""
+    data = parse_mf3(io.StringIO(section_text(text, 3, mt)))
+    sigma = data["sigma"]
+    if any(law != 2 for law in sigma.interpolation):
+        raise ValueError(f"PENDF MF3/MT{mt} is not linear-linear")
+    return np.asarray(sigma.x, dtype=float), np.asarray(sigma.y, dtype=float)
+
+
+def inside(energies, intervals):
+    """Mask of the energies lying in one of the closed intervals."""
+    mask = np.zeros(len(energies), dtype=bool)
+    for low, high in intervals:
+        mask |= (energies >= low) & (energies <= high)
+    return mask
+
+
+def broadened_resonance_curves(path_or_text, temperature=BROADENING_TEMPERATURE,
+                               scratch=None, **tolerances):
+    """Resonance ranges and the broadened MT1/MT2 inside them, or None.
+
+    None means the evaluation gives no resolved or unresolved resonance
+    parameters (its MF3 is complete and stays as tabulated).
+    """
+    import time
+
+    text = path_or_text
+    if isinstance(path_or_text, (str, os.PathLike)) and "\n" not in str(path_or_text):
+        text = read_endf_text(path_or_text)
+    ranges = resonance_ranges(text)
+    if not ranges:
+        return None
+    intervals = merged_intervals(ranges)
+    with tempfile.TemporaryDirectory(prefix="njoy-", dir=scratch) as work:
+        start = time.perf_counter()
+        pendf = run_njoy(text, work, temperature, **tolerances)
+        seconds = time.perf_counter() - start
+        pendf_text = pendf.read_text(encoding="latin-1")
+    e1, total = read_pendf_curve(pendf_text, 1)
+    e2, elastic = read_pendf_curve(pendf_text, 2)
+    if not np.array_equal(e1, e2):
+        raise ValueError("PENDF MT1 and MT2 grids differ")
+    mask = inside(e1, intervals)
+    return ResonanceCurves(ranges, intervals, e1[mask], total[mask], elastic[mask], seconds)
+
+
+def merge_curve(energies, values, intervals, res_energies, res_values):
+    """Splice resonance-range values into a curve tabulated from MF3.
+
+    Points of (energies, values) strictly outside every interval are kept
+    as they are. Inside each interval [low, high] the resonance points take
+    over. At an interval edge that the tabulated grid also holds, the
+    tabulated value on the outer side is kept: the first point at `low` (the
+    limit from below) and the last point at `high` (the limit from above);
+    the value there differs from the resonance one when MF3 steps at the edge.
+    An edge with no tabulated point beyond it (a grid starting at `low` or
+    ending at `high`) belongs to the interval alone.
+    Returns (energies, values) as numpy arrays, non-decreasing in energy.
+    """
+    x = np.asarray(energies, dtype=float)
+    y = np.asarray(values, dtype=float)
+    rx = np.asarray(res_energies, dtype=float)
+    ry = np.asarray(res_values, dtype=float)
+    pieces = []
+    start = 0
+    for low, high in intervals:
+        first_low = int(np.searchsorted(x, low, side="left"))
+        after_high = int(np.searchsorted(x, high, side="right"))
+        stop = first_low
+        if 0 < first_low < len(x) and x[first_low] == low:
+            stop += 1
+        pieces.append((x[start:stop], y[start:stop]))
+        sel = (rx >= low) & (rx <= high)
+        pieces.append((rx[sel], ry[sel]))
+        start = after_high
+        if 0 < after_high < len(x) and x[after_high - 1] == high:
+            start -= 1
+        start = max(start, stop)
+    pieces.append((x[start:], y[start:]))
+    out_x, out_y = [], []
+    for px, py in pieces:
+        if len(px) == 0:
+            continue
+        # An edge point that the resonance piece repeats exactly adds nothing.
+        if out_x and out_x[-1][-1] == px[0] and out_y[-1][-1] == py[0]:
+            px, py = px[1:], py[1:]
+            if len(px) == 0:
+                continue
+        out_x.append(px)
+        out_y.append(py)
+    mx = np.concatenate(out_x)
+    my = np.concatenate(out_y)
+    if np.any(mx[1:] < mx[:-1]):
+        raise ValueError("merged grid is not non-decreasing")
+    return mx, my
