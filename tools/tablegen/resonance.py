@@ -17,20 +17,25 @@ import io
 import lzma
 import os
 import pathlib
+import resource
 import shutil
 import subprocess
 import tempfile
+import time
 
 import numpy as np
 from endf.mf2 import parse_mf2
 from endf.mf3 import parse_mf3
 
 BROADENING_TEMPERATURE = 293.6  # K
+# Fractional tolerances of RECONR's reconstruction and BROADR's own (lin-lin)
+# thinning. Where NJOY's resonance-integral check is met it relaxes them to
+# `errmax` (NJOY's default is ten times the tolerance, its usual production
+# setting); errmax equal to the tolerance turns the relaxation off at about
+# twice the run time for the heavy actinides.
 RECONSTRUCTION_TOLERANCE = 0.001
-# NJOY's default relaxed tolerance where the resonance-integral check is met
-# is ten times the reconstruction tolerance; take none of that relaxation.
-RECONSTRUCTION_TOLERANCE_MAX = 0.001
-THINNING_TOLERANCE = 0.001  # BROADR's own (lin-lin) thinning
+RECONSTRUCTION_TOLERANCE_MAX = 0.01
+THINNING_TOLERANCE = 0.001
 
 
 @dataclasses.dataclass(frozen=True)
@@ -51,7 +56,8 @@ class ResonanceCurves:
     energies: np.ndarray
     total: np.ndarray
     elastic: np.ndarray
-    seconds: float = 0.0  # NJOY run time
+    seconds: float = 0.0  # NJOY run time, wall clock
+    cpu_seconds: float = 0.0  # NJOY run time, processor
 
 
 def read_endf_text(path):
@@ -132,7 +138,7 @@ def njoy_input(mat, temperature, err, errmax, errthn):
         "broadr\n"
         "20 21 22\n"
         f"{mat} 1 0 0 0./\n"
-        f"{errthn}/\n"
+        f"{errthn} 0. {errmax}/\n"
         f"{temperature}/\n"
         "0/\n"
         "stop\n"
@@ -182,8 +188,6 @@ def broadened_resonance_curves(path_or_text, temperature=BROADENING_TEMPERATURE,
     None means the evaluation gives no resolved or unresolved resonance
     parameters (its MF3 is complete and stays as tabulated).
     """
-    import time
-
     text = path_or_text
     if isinstance(path_or_text, (str, os.PathLike)) and "\n" not in str(path_or_text):
         text = read_endf_text(path_or_text)
@@ -193,15 +197,19 @@ def broadened_resonance_curves(path_or_text, temperature=BROADENING_TEMPERATURE,
     intervals = merged_intervals(ranges)
     with tempfile.TemporaryDirectory(prefix="njoy-", dir=scratch) as work:
         start = time.perf_counter()
+        cpu_start = resource.getrusage(resource.RUSAGE_CHILDREN)
         pendf = run_njoy(text, work, temperature, **tolerances)
+        cpu_end = resource.getrusage(resource.RUSAGE_CHILDREN)
         seconds = time.perf_counter() - start
+        cpu_seconds = (cpu_end.ru_utime - cpu_start.ru_utime) + (cpu_end.ru_stime - cpu_start.ru_stime)
         pendf_text = pendf.read_text(encoding="latin-1")
     e1, total = read_pendf_curve(pendf_text, 1)
     e2, elastic = read_pendf_curve(pendf_text, 2)
     if not np.array_equal(e1, e2):
         raise ValueError("PENDF MT1 and MT2 grids differ")
     mask = inside(e1, intervals)
-    return ResonanceCurves(ranges, intervals, e1[mask], total[mask], elastic[mask], seconds)
+    return ResonanceCurves(ranges, intervals, e1[mask], total[mask], elastic[mask],
+                           seconds, cpu_seconds)
 
 
 def merge_curve(energies, values, intervals, res_energies, res_values):
@@ -253,3 +261,35 @@ def merge_curve(energies, values, intervals, res_energies, res_values):
     if np.any(mx[1:] < mx[:-1]):
         raise ValueError("merged grid is not non-decreasing")
     return mx, my
+
+
+def strictly_inside(energies, intervals):
+    """Mask of the energies strictly inside one of the intervals.
+
+    These are the only points of a spliced curve that thinning may drop: the
+    edges and everything outside stay as tabulated.
+    """
+    energies = np.asarray(energies, dtype=float)
+    mask = np.zeros(len(energies), dtype=bool)
+    for low, high in intervals:
+        mask |= (energies > low) & (energies < high)
+    return mask
+
+
+def removal_in_ranges(curves, forward_fraction, extra_energies=()):
+    """Removal = total - F x elastic on the grid of `curves` inside its ranges.
+
+    forward_fraction: callable giving F at an energy (the forward-hemisphere
+    fraction of elastic scattering from MF4/MT2). extra_energies: energies to
+    add to the grid where they fall inside an interval (the MF4 incident
+    energies, where F has its kinks); total and elastic are read there by the
+    PENDF's linear law. A negative difference is stored as 0.
+    Returns (energies, values) as numpy arrays.
+    """
+    extra = np.asarray(list(extra_energies), dtype=float)
+    extra = extra[inside(extra, curves.intervals)]
+    grid = np.union1d(curves.energies, extra)
+    total = np.interp(grid, curves.energies, curves.total)
+    elastic = np.interp(grid, curves.energies, curves.elastic)
+    f = np.array([forward_fraction(e) for e in grid], dtype=float)
+    return grid, np.maximum(total - f * elastic, 0.0)
