@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 from conftest import data_dir
-from resonance import (ResonanceRange, broadened_resonance_curves, merge_curve,
+from resonance import (ResonanceRange, background_ranges, broadened_resonance_curves, merge_curve,
                        merged_intervals, read_endf_text, resonance_ranges, section_text)
 
 
@@ -60,15 +60,24 @@ needs_data = pytest.mark.skipif(not (data_dir() / AL27).is_file(), reason="stage
 needs_njoy = pytest.mark.skipif(importlib.util.find_spec("njoy") is None, reason="njoy not installed")
 
 
+BA140 = "endf-b-viii.1/neutrons/n-056_Ba_140.endf.xz"
+PU243 = "endf-b-viii.1/neutrons/n-094_Pu_243.endf.xz"
+
+
 @needs_data
-@pytest.mark.parametrize("path, expected", [
-    (FE56, [(1e-5, 850000.0, 1, 3)]),
-    (U238, [(1e-5, 20000.0, 1, 3), (20000.0, 149029.0, 2, 2)]),
-    (H1, []),
+@pytest.mark.parametrize("path, expected, intervals", [
+    (FE56, [(1e-5, 850000.0, 1, 3, None)], [(1e-5, 850000.0)]),
+    # the unresolved MF3 already holds the average (LSSF 1): only the resolved range is replaced
+    (U238, [(1e-5, 20000.0, 1, 3, None), (20000.0, 149029.0, 2, 2, 1)], [(1e-5, 20000.0)]),
+    (PU243, [(1e-5, 101.7, 1, 2, None), (101.7, 10000.0, 2, 2, 0)], [(1e-5, 10000.0)]),
+    # unresolved LRF 1, whose LSSF the MF2 reader does not return
+    (BA140, [(1e-5, 23000.0, 1, 2, None), (23000.0, 100000.0, 2, 1, 0)], [(1e-5, 100000.0)]),
+    (H1, [], []),
 ])
-def test_resonance_ranges_of_staged_files(path, expected):
+def test_resonance_ranges_of_staged_files(path, expected, intervals):
     ranges = resonance_ranges(read_endf_text(data_dir() / path))
-    assert [(r.low, r.high, r.lru, r.lrf) for r in ranges] == expected
+    assert [(r.low, r.high, r.lru, r.lrf, r.lssf) for r in ranges] == expected
+    assert merged_intervals(background_ranges(ranges)) == intervals
 
 
 def tabulated(text, mt):

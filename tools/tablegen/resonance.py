@@ -26,6 +26,7 @@ import time
 import numpy as np
 from endf.mf2 import parse_mf2
 from endf.mf3 import parse_mf3
+from endf.records import float_endf
 
 BROADENING_TEMPERATURE = 293.6  # K
 # Fractional tolerances of RECONR's reconstruction and BROADR's own (lin-lin)
@@ -51,8 +52,8 @@ class ResonanceRange:
 class ResonanceCurves:
     """Broadened total and elastic on NJOY's common grid inside the ranges."""
 
-    ranges: list  # ResonanceRange, in file order
-    intervals: list  # merged [low, high] pairs covering the ranges
+    ranges: list  # every ResonanceRange of the file, in file order
+    intervals: list  # merged (low, high) of the ranges whose MF3 is a background
     energies: np.ndarray
     total: np.ndarray
     elastic: np.ndarray
@@ -82,8 +83,30 @@ def material_number(text):
     return int(head[66:70])
 
 
+def _unresolved_lssf(mf2_lines, rng):
+    """LSSF of an unresolved range that the MF2 reader leaves without one.
+
+    Without an energy-dependent scattering radius (NRO = 0) it is the L1
+    field of the record right after the range's header, for every LRF.
+    """
+    if rng["NRO"] != 0:
+        return None
+    for n, line in enumerate(mf2_lines[:-1]):
+        if (line[22:44].split() == ["2", str(rng["LRF"])]
+                and float_endf(line[0:11]) == rng["EL"]
+                and float_endf(line[11:22]) == rng["EH"]):
+            return int(mf2_lines[n + 1][22:33])
+    return None
+
+
 def resonance_ranges(text):
-    """Resolved and unresolved ranges whose MF3 is a background (LRP = 1)."""
+    """Resolved and unresolved resonance ranges of an evaluation with LRP = 1.
+
+    Ranges with LRU = 0 (scattering radius only) are left out; so is every
+    range of an evaluation whose LRP is not 1 (LRP = 2: parameters given for
+    information, MF3 complete). An unresolved range's LSSF says whether MF3
+    there is a background (0) or already the average cross section (1).
+    """
     head = section_text(text, 1, 451)
     if not head:
         raise ValueError("no MF1/MT451 section")
@@ -95,11 +118,28 @@ def resonance_ranges(text):
     ranges = []
     for isotope in data["isotopes"]:
         for rng in isotope["ranges"]:
-            if rng["LRU"] in (1, 2):
-                ranges.append(ResonanceRange(
-                    float(rng["EL"]), float(rng["EH"]), int(rng["LRU"]),
-                    int(rng["LRF"]), rng.get("LSSF") if rng["LRU"] == 2 else None))
+            if rng["LRU"] not in (1, 2):
+                continue
+            lssf = None
+            if rng["LRU"] == 2:
+                lssf = rng.get("LSSF")
+                if lssf is None:
+                    lssf = _unresolved_lssf(mf2.splitlines(), rng)
+            low, high = float(rng["EL"]), float(rng["EH"])
+            if not 0.0 < low < high:
+                raise ValueError(f"resonance range [{low}, {high}] out of order")
+            ranges.append(ResonanceRange(low, high, int(rng["LRU"]), int(rng["LRF"]), lssf))
     return ranges
+
+
+def background_ranges(ranges):
+    """The ranges inside which MF3 is only a background to the resonances.
+
+    That is every resolved range and every unresolved range with LSSF = 0;
+    where LSSF = 1 MF3 already holds the infinitely dilute average, which
+    RECONR leaves as it is, so the tabulated curve stays.
+    """
+    return [r for r in ranges if r.lru == 1 or r.lssf != 1]
 
 
 def merged_intervals(ranges):
@@ -185,16 +225,17 @@ def broadened_resonance_curves(path_or_text, temperature=BROADENING_TEMPERATURE,
                                scratch=None, **tolerances):
     """Resonance ranges and the broadened MT1/MT2 inside them, or None.
 
-    None means the evaluation gives no resolved or unresolved resonance
-    parameters (its MF3 is complete and stays as tabulated).
+    The curves cover the merged intervals of `background_ranges`. None means
+    MF3 is complete everywhere (no resonance parameters to add) and stays as
+    tabulated.
     """
     text = path_or_text
     if isinstance(path_or_text, (str, os.PathLike)) and "\n" not in str(path_or_text):
         text = read_endf_text(path_or_text)
     ranges = resonance_ranges(text)
-    if not ranges:
+    intervals = merged_intervals(background_ranges(ranges))
+    if not intervals:
         return None
-    intervals = merged_intervals(ranges)
     with tempfile.TemporaryDirectory(prefix="njoy-", dir=scratch) as work:
         start = time.perf_counter()
         cpu_start = resource.getrusage(resource.RUSAGE_CHILDREN)
