@@ -334,3 +334,38 @@ def removal_in_ranges(curves, forward_fraction, extra_energies=()):
     elastic = np.interp(grid, curves.energies, curves.elastic)
     f = np.array([forward_fraction(e) for e in grid], dtype=float)
     return grid, np.maximum(total - f * elastic, 0.0)
+
+
+def main(argv=None):
+    """Report ranges, NJOY run time and point counts for the given tapes."""
+    import argparse
+    import sys
+
+    try:
+        from .thin import thin
+    except ImportError:  # run as a script
+        from thin import thin
+
+    parser = argparse.ArgumentParser(description=main.__doc__)
+    parser.add_argument("tapes", nargs="+", type=pathlib.Path)
+    parser.add_argument("--tolerances", type=float, nargs="+", default=[0.001, 0.005, 0.01])
+    args = parser.parse_args(argv)
+    for tape in args.tapes:
+        curves = broadened_resonance_curves(tape)
+        if curves is None:
+            print(f"{tape}: MF3 complete, nothing to reconstruct")
+            continue
+        print(f"{tape}: intervals {curves.intervals}, NJOY {curves.cpu_seconds:.1f} s cpu "
+              f"({curves.seconds:.1f} s wall), {len(curves.energies)} points")
+        for rtol in args.tolerances:
+            kept_total = thin(curves.energies, curves.total, rtol)
+            kept_elastic = thin(curves.energies, curves.elastic, rtol)
+            both = len(np.union1d(kept_total, kept_elastic))
+            print(f"  thinned to {rtol:g}: total {len(kept_total)}, elastic {len(kept_elastic)}, "
+                  f"either {both}")
+    sys.stdout.flush()
+    return 0
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())
