@@ -1,12 +1,16 @@
-import io
 import importlib.util
+import io
+import os
+import pathlib
 
-import numpy as np
 import pytest
 
-from conftest import data_dir
-from resonance import (ResonanceRange, background_ranges, broadened_resonance_curves, merge_curve,
-                       merged_intervals, read_endf_text, resonance_ranges, section_text)
+np = pytest.importorskip("numpy")
+pytest.importorskip("endf")
+
+from resonance import (ResonanceRange, background_ranges,  # noqa: E402
+                       broadened_resonance_curves, merge_curve, merged_intervals,
+                       read_endf_text, resonance_ranges, section_text)
 
 
 def test_merge_replaces_interval_and_keeps_outside_points_bit_for_bit():
@@ -50,6 +54,12 @@ def test_merged_intervals_join_touching_ranges():
 
 
 # --- on the staged evaluations -------------------------------------------------------------
+
+def data_dir():
+    """The staged raw data: $TOLVANE_DATA_DIR, else ../shared/data beside the repository."""
+    repo = pathlib.Path(__file__).resolve().parents[2]
+    return pathlib.Path(os.environ.get("TOLVANE_DATA_DIR", repo / ".." / "shared" / "data"))
+
 
 FE56 = "endf-b-vii.1/neutrons/n-026_Fe_056.endf.xz"
 AL27 = "endf-b-viii.0/neutrons/n-013_Al_027.endf.xz"

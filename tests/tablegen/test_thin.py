@@ -1,9 +1,10 @@
 import math
 
-import numpy as np
 import pytest
 
-from thin import interpolate, max_relative_error, thin
+np = pytest.importorskip("numpy")
+
+from thin import interpolate, max_relative_error, thin  # noqa: E402
 
 
 def naive_thin(x, y, rtol, fixed):
