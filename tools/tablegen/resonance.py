@@ -155,9 +155,9 @@ def merged_intervals(ranges):
 
 def njoy_executable():
     """Path of the NJOY2016 binary shipped in the `njoy` package (or on PATH)."""
-    spec = importlib.util.find_spec("njoy")
-    if spec is not None:
-        for location in spec.submodule_search_locations or []:
+    module = importlib.util.find_spec("njoy")
+    if module is not None:
+        for location in module.submodule_search_locations or []:
             candidate = pathlib.Path(location) / "bin" / "njoy"
             if candidate.is_file() and os.access(candidate, os.X_OK):
                 return str(candidate)
