@@ -30,9 +30,10 @@ TEST(RemovalXs, TellingValuesToTheLastBit) {
         {"H1", 1e-05, 26.94673000000018},
         {"H1", 2e7, 0.24661107977118857},
         {"B10", 1e-05, 193393.955608},
-        // the staged Fe56 evaluation holds only the background below its
-        // resolved resonance range, zero at the lowest energy
-        {"Fe56", 1e-05, 0.0},
+        // inside Fe56's resolved resonance range (to 850 keV): the cross
+        // sections reconstructed from the resonance parameters and broadened
+        // to 293.6 K, no longer the bare MF3 background of 0
+        {"Fe56", 1e-05, 176.48135},
     };
     for (const auto& c : cases) {
         auto rec = find_removal_record(c.key);
@@ -45,6 +46,23 @@ TEST(RemovalXs, TellingValuesToTheLastBit) {
         EXPECT_NEAR(*xs, c.expected, 1e-14 * c.expected) << c.key << " at " << c.energy;
     }
     EXPECT_EQ(*removal_xs("H1", 1e-05), 26.94673000000018);
+}
+
+// Inside resolved resonance ranges, where MF3 alone holds (near) zero.
+TEST(RemovalXs, ResonanceRangesHoldPhysicalValues) {
+    const ExactCase cases[] = {
+        {"Fe56", 5e5, 0.7612},    // resolved range to 850 keV
+        {"Al27", 3e5, 2.0624},    // resolved range to 845 keV
+        {"Fe56", 0.0253, 8.675},  // thermal: capture 2.6 b plus the non-forward part of elastic
+    };
+    for (const auto& c : cases) {
+        auto xs = removal_xs(c.key, c.energy);
+        ASSERT_TRUE(xs.ok()) << c.key;
+        EXPECT_NEAR(*xs, c.expected, 1e-4 * c.expected + 5e-5) << c.key << " at " << c.energy;
+    }
+    // Removal includes absorption: at 1e-05 eV at least the 1/v capture of
+    // 2.59 b at 0.0253 eV (iron's thermal capture cross section).
+    EXPECT_GT(*removal_xs("Fe56", 1e-05), 2.59 * std::sqrt(0.0253 / 1e-05));
 }
 
 TEST(RemovalXs, TellingGrids) {

@@ -47,6 +47,20 @@ TEST(RemovalTable, EveryCurveIsWellFormed) {
     EXPECT_GT(with_zeros, 0);
 }
 
+// Inside resonance ranges the curves hold the reconstructed cross sections, so
+// no naturally occurring nuclide has a zero anywhere on its curve (MF3 alone
+// holds a zero background there for iron, aluminium, nickel, copper, ...).
+TEST(RemovalTable, NaturalNuclidesRemoveAtEveryEnergy) {
+    for (const auto& row : tables::natural_isotope_rows) {
+        const std::string name(row.nuclide, ::strnlen(row.nuclide, sizeof row.nuclide));
+        auto rec = find_removal_record(name);
+        ASSERT_TRUE(rec.ok()) << name;
+        for (std::size_t i = 0; i < rec->values.size(); ++i) {
+            ASSERT_GT(rec->values[i], 0.0) << name << " at " << rec->energies[i];
+        }
+    }
+}
+
 TEST(RemovalTable, EveryNuclideWithAMassHasACurve) {
     for (const auto& row : tables::atomic_mass_rows) {
         const std::string name(row.nuclide, ::strnlen(row.nuclide, sizeof row.nuclide));

@@ -8,7 +8,7 @@ import pytest
 np = pytest.importorskip("numpy")
 pytest.importorskip("endf")
 
-from resonance import (ResonanceRange, background_ranges,  # noqa: E402
+from tools.tablegen.resonance import (ResonanceRange, background_ranges,  # noqa: E402
                        broadened_resonance_curves, merge_curve, merged_intervals,
                        read_endf_text, resonance_ranges, section_text)
 
@@ -125,14 +125,39 @@ def test_broadened_aluminium_has_its_resonances_and_merges_cleanly():
 
 
 def test_removal_in_ranges_applies_the_rule_on_the_union_grid():
-    from resonance import ResonanceCurves, removal_in_ranges, strictly_inside
+    from tools.tablegen.resonance import ResonanceCurves, removal_in_ranges, strictly_inside
 
     curves = ResonanceCurves([], [(1.0, 4.0)], np.array([1.0, 2.0, 4.0]),
                              np.array([10.0, 20.0, 2.0]), np.array([4.0, 8.0, 6.0]))
-    energies, values = removal_in_ranges(curves, lambda e: 0.5 if e < 3.0 else 1.0,
-                                         extra_energies=[0.5, 3.0, 5.0])
-    assert energies.tolist() == [1.0, 2.0, 3.0, 4.0]
+    energies, values, negative = removal_in_ranges(
+        curves, lambda e, right: 0.5 if e < 3.0 or (e == 3.0 and not right) else 1.0,
+        extra_energies=[0.5, 3.0, 5.0], steps=[3.0, 5.0])
+    # F steps from 1/2 to 1 at 3 eV, an MF4 energy inside the range: both
+    # limits are kept there; 5 eV lies outside the range and adds nothing.
+    assert energies.tolist() == [1.0, 2.0, 3.0, 3.0, 4.0]
     # at 3: total 11, elastic 7 (linear between PENDF points); at 4 the
     # difference 2 - 6 is negative and stored as 0
-    assert values.tolist() == [8.0, 16.0, 4.0, 0.0]
-    assert strictly_inside(energies, curves.intervals).tolist() == [False, True, True, False]
+    assert values.tolist() == [8.0, 16.0, 7.5, 4.0, 0.0]
+    assert negative.tolist() == [False, False, False, False, True]
+    assert strictly_inside(energies, curves.intervals).tolist() == [False, True, True, True, False]
+
+
+def test_removal_in_ranges_refuses_a_pendf_grid_with_repeated_energies():
+    from tools.tablegen.resonance import ResonanceCurves, removal_in_ranges
+
+    curves = ResonanceCurves([], [(1.0, 4.0)], np.array([1.0, 2.0, 2.0, 4.0]),
+                             np.ones(4), np.ones(4))
+    with pytest.raises(ValueError, match="strictly increasing"):
+        removal_in_ranges(curves, lambda e, right: 0.5)
+
+
+def test_merge_carries_per_point_flags_through_the_same_selection():
+    x = np.array([1.0, 2.0, 3.0, 3.0, 6.0])
+    y = np.array([5.0, 0.0, 0.0, 4.0, 3.0])
+    rx = np.array([2.0, 2.5, 3.0])
+    ry = np.array([7.0, 0.0, 6.0])
+    mx, my, flags = merge_curve(x, y, [(2.0, 3.0)], rx, ry,
+                                carry=(np.array([0, 1, 2, 3, 4]), np.array([10, 11, 12])))
+    assert mx.tolist() == [1.0, 2.0, 2.0, 2.5, 3.0, 3.0, 6.0]
+    assert my.tolist() == [5.0, 0.0, 7.0, 0.0, 6.0, 4.0, 3.0]
+    assert flags.tolist() == [0, 1, 10, 11, 12, 3, 4]

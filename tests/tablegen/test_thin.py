@@ -4,7 +4,7 @@ import pytest
 
 np = pytest.importorskip("numpy")
 
-from thin import interpolate, max_relative_error, thin  # noqa: E402
+from tools.tablegen.thin import interpolate, max_relative_error, thin  # noqa: E402
 
 
 def naive_thin(x, y, rtol, fixed):

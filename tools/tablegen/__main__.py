@@ -1,4 +1,4 @@
-"""python -m tools.tablegen --data ../shared/data --out src/tables [--check]"""
+"""python -m tools.tablegen --data ../shared/data --out src/tables [--check] [--njoy-cache DIR]"""
 from __future__ import annotations
 
 import argparse
@@ -16,11 +16,14 @@ def main(argv: list[str] | None = None) -> int:
                         help="directory of the staged raw data (default: ../shared/data)")
     parser.add_argument("--out", type=Path, default=Path("src/tables"),
                         help="directory the generated files go to (default: src/tables)")
+    parser.add_argument("--njoy-cache", type=Path, default=Path("build/njoy-cache"),
+                        help="directory keeping NJOY's results between runs (default: build/njoy-cache)")
     parser.add_argument("--check", action="store_true",
                         help="regenerate and compare with the files in --out; write nothing")
     args = parser.parse_args(argv)
 
-    outputs = generate.generate(args.data, log=lambda msg: print(msg, file=sys.stderr))
+    outputs = generate.generate(args.data, log=lambda msg: print(msg, file=sys.stderr, flush=True),
+                                njoy_cache=args.njoy_cache)
     if args.check:
         stale = generate.compare(outputs, args.out)
         for name in stale:

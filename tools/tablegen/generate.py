@@ -16,7 +16,8 @@ class Output:
     content: Callable[[bytes], bytes] = lambda b: b
 
 
-def generate(data_dir: Path, log: Callable[[str], None] = lambda _m: None) -> dict[str, Output]:
+def generate(data_dir: Path, log: Callable[[str], None] = lambda _m: None,
+             njoy_cache: Path | None = None) -> dict[str, Output]:
     data_dir = Path(data_dir)
     log("nuclides: NIST masses and compositions")
     nuc = nuclides.build(data_dir)
@@ -25,7 +26,7 @@ def generate(data_dir: Path, log: Callable[[str], None] = lambda _m: None) -> di
     log("photon: photo-atomic MF23")
     photon_curves = photon.build(data_dir, nuc.symbols, log)
     log("removal: incident-neutron MF3/MF4")
-    removal_curves = removal.build(data_dir, log)
+    removal_curves = removal.build(data_dir, log, njoy_cache=njoy_cache)
     check_removal_keys(removal_curves, nuc)
 
     # Image order is fixed; a new table appends after the existing ones.
@@ -42,17 +43,23 @@ def generate(data_dir: Path, log: Callable[[str], None] = lambda _m: None) -> di
         photon.index_section(photon_rows),
         removal.index_section(removal_rows),
     ])
-    prov = [("removal", c.key, c.source, c.stand_in) for c in removal_curves]
-    prov += [("photon", c.symbol, provenance.source_from_manifest(c.version, c.file), "")
+    prov = [("removal", c.key, c.source, c.stand_in, removal.processing(c)) for c in removal_curves]
+    prov += [("photon", c.symbol, provenance.source_from_manifest(c.version, c.file), "", "")
              for c in photon_curves]
     clamped = [f"{c.key} ({c.clamped})" for c in removal_curves if c.clamped and not c.stand_in]
     if clamped:
         log("removal: negative differences stored as 0 at points of " + ", ".join(clamped))
+    log(f"image: {len(raw)} bytes raw ({removal_bytes(removal_curves)} of them removal curves)")
     return {
         "index.h": Output(index.encode("ascii")),
         image.ARCHIVE_NAME: Output(image.archive(raw), image.unarchive),
         "provenance.csv": Output(provenance.write_csv(prov)),
     }
+
+
+def removal_bytes(curves) -> int:
+    """Bytes the removal curves take in the image (stand-ins share their evaluation's)."""
+    return 16 * sum(len(c.energies) for c in curves if not c.stand_in)
 
 
 def check_removal_keys(curves, nuc) -> None:

@@ -5,7 +5,7 @@ import csv
 import io
 from dataclasses import dataclass
 
-HEADER = ("table", "key", "library", "version", "file", "stand_in")
+HEADER = ("table", "key", "library", "version", "file", "stand_in", "processing")
 
 
 @dataclass(frozen=True)
@@ -22,11 +22,12 @@ def source_from_manifest(manifest_version: str, file: str) -> Source:
     return Source("ENDF/B", manifest_version, file)
 
 
-def write_csv(rows: list[tuple[str, str, Source, str]]) -> bytes:
-    """rows: (table, key, source, key of the evaluation standing in, or "")."""
+def write_csv(rows: list[tuple[str, str, Source, str, str]]) -> bytes:
+    """rows: (table, key, source, key of the evaluation standing in or "",
+    processing beyond reading the evaluation as tabulated or "")."""
     buffer = io.StringIO()
     writer = csv.writer(buffer, lineterminator="\n")
     writer.writerow(HEADER)
-    for table, key, source, stand_in in rows:
-        writer.writerow((table, key, source.library, source.version, source.file, stand_in))
+    for table, key, source, stand_in, processing in rows:
+        writer.writerow((table, key, source.library, source.version, source.file, stand_in, processing))
     return buffer.getvalue().encode("ascii")

@@ -9,9 +9,16 @@ This module runs both on one evaluation in a scratch directory and reads MF3
 MT1 (total) and MT2 (elastic) back from the PENDF tape it writes, keeping the
 points inside the resonance ranges. `merge_curve` splices such a piece into a
 curve tabulated from MF3 so that every point outside the ranges is unchanged.
+
+NJOY's results are kept in a cache directory, one file per run, named by the
+SHA-256 of the input tape, the NJOY input deck (material, temperature,
+tolerances) and the NJOY binary: a rerun on unchanged inputs reads the cache
+instead of running NJOY again.
 """
 
 import dataclasses
+import functools
+import hashlib
 import importlib.util
 import io
 import lzma
@@ -59,6 +66,8 @@ class ResonanceCurves:
     elastic: np.ndarray
     seconds: float = 0.0  # NJOY run time, wall clock
     cpu_seconds: float = 0.0  # NJOY run time, processor
+    njoy_version: str = ""  # as the NJOY listing states it
+    cached: bool = False  # read from the cache rather than run
 
 
 def read_endf_text(path):
@@ -167,6 +176,20 @@ def njoy_executable():
     raise FileNotFoundError("NJOY2016 not found: install the `njoy` package")
 
 
+@functools.lru_cache(maxsize=None)
+def njoy_binary_digest(executable):
+    """SHA-256 of the NJOY binary: part of every cache key."""
+    return hashlib.sha256(pathlib.Path(executable).read_bytes()).hexdigest()
+
+
+def listing_version(listing):
+    """The version NJOY prints in the banner of its listing ("2016.78")."""
+    for line in listing.splitlines()[:12]:
+        if "vers:" in line:
+            return line.split("vers:", 1)[1].strip(" *\n")
+    raise ValueError("no version in the NJOY listing")
+
+
 def njoy_input(mat, temperature, err, errmax, errthn):
     return (
         "reconr\n"
@@ -204,6 +227,38 @@ def run_njoy(text, workdir, temperature=BROADENING_TEMPERATURE,
     return pendf
 
 
+def _run_and_read(text, intervals, temperature, scratch, tolerances):
+    """Run NJOY on `text`; return (energies, total, elastic, seconds, cpu, version) inside the intervals."""
+    with tempfile.TemporaryDirectory(prefix="njoy-", dir=scratch) as work:
+        start = time.perf_counter()
+        cpu_start = resource.getrusage(resource.RUSAGE_CHILDREN)
+        pendf = run_njoy(text, work, temperature, **tolerances)
+        cpu_end = resource.getrusage(resource.RUSAGE_CHILDREN)
+        seconds = time.perf_counter() - start
+        cpu_seconds = (cpu_end.ru_utime - cpu_start.ru_utime) + (cpu_end.ru_stime - cpu_start.ru_stime)
+        pendf_text = pendf.read_text(encoding="latin-1")
+        version = listing_version((pathlib.Path(work) / "output").read_text(errors="replace"))
+    e1, total = read_pendf_curve(pendf_text, 1)
+    e2, elastic = read_pendf_curve(pendf_text, 2)
+    if not np.array_equal(e1, e2):
+        raise ValueError("PENDF MT1 and MT2 grids differ")
+    mask = inside(e1, intervals)
+    return e1[mask], total[mask], elastic[mask], seconds, cpu_seconds, version
+
+
+def cache_key(text, temperature=BROADENING_TEMPERATURE, err=RECONSTRUCTION_TOLERANCE,
+              errmax=RECONSTRUCTION_TOLERANCE_MAX, errthn=THINNING_TOLERANCE):
+    """SHA-256 naming the NJOY run of `text` with these settings."""
+    digest = hashlib.sha256()
+    for part in (text, njoy_input(material_number(text), temperature, err, errmax, errthn),
+                 njoy_binary_digest(njoy_executable()), CACHE_FORMAT):
+        digest.update(hashlib.sha256(part.encode("latin-1")).digest())
+    return digest.hexdigest()
+
+
+CACHE_FORMAT = "MF3 MT1/MT2 inside the background ranges, v1"
+
+
 def read_pendf_curve(text, mt):
     """(energies, values) of MF3/MTmt of a PENDF tape (lin-lin throughout)."""
     data = parse_mf3(io.StringIO(section_text(text, 3, mt)))
@@ -222,12 +277,13 @@ def inside(energies, intervals):
 
 
 def broadened_resonance_curves(path_or_text, temperature=BROADENING_TEMPERATURE,
-                               scratch=None, **tolerances):
+                               scratch=None, cache_dir=None, **tolerances):
     """Resonance ranges and the broadened MT1/MT2 inside them, or None.
 
     The curves cover the merged intervals of `background_ranges`. None means
     MF3 is complete everywhere (no resonance parameters to add) and stays as
-    tabulated.
+    tabulated. With `cache_dir`, NJOY's results are read from there when an
+    earlier run left them, and stored there otherwise.
     """
     text = path_or_text
     if isinstance(path_or_text, (str, os.PathLike)) and "\n" not in str(path_or_text):
@@ -236,24 +292,27 @@ def broadened_resonance_curves(path_or_text, temperature=BROADENING_TEMPERATURE,
     intervals = merged_intervals(background_ranges(ranges))
     if not intervals:
         return None
-    with tempfile.TemporaryDirectory(prefix="njoy-", dir=scratch) as work:
-        start = time.perf_counter()
-        cpu_start = resource.getrusage(resource.RUSAGE_CHILDREN)
-        pendf = run_njoy(text, work, temperature, **tolerances)
-        cpu_end = resource.getrusage(resource.RUSAGE_CHILDREN)
-        seconds = time.perf_counter() - start
-        cpu_seconds = (cpu_end.ru_utime - cpu_start.ru_utime) + (cpu_end.ru_stime - cpu_start.ru_stime)
-        pendf_text = pendf.read_text(encoding="latin-1")
-    e1, total = read_pendf_curve(pendf_text, 1)
-    e2, elastic = read_pendf_curve(pendf_text, 2)
-    if not np.array_equal(e1, e2):
-        raise ValueError("PENDF MT1 and MT2 grids differ")
-    mask = inside(e1, intervals)
-    return ResonanceCurves(ranges, intervals, e1[mask], total[mask], elastic[mask],
-                           seconds, cpu_seconds)
+    entry = None
+    if cache_dir is not None:
+        entry = pathlib.Path(cache_dir) / f"{cache_key(text, temperature, **tolerances)}.npz"
+        if entry.is_file():
+            with np.load(entry, allow_pickle=False) as saved:
+                return ResonanceCurves(ranges, intervals, saved["energies"], saved["total"],
+                                       saved["elastic"], float(saved["seconds"]),
+                                       float(saved["cpu_seconds"]), str(saved["version"]), True)
+    energies, total, elastic, seconds, cpu_seconds, version = _run_and_read(
+        text, intervals, temperature, scratch, tolerances)
+    if entry is not None:
+        entry.parent.mkdir(parents=True, exist_ok=True)
+        partial = entry.with_suffix(f".{os.getpid()}.partial")
+        with open(partial, "wb") as fh:
+            np.savez_compressed(fh, energies=energies, total=total, elastic=elastic,
+                                seconds=seconds, cpu_seconds=cpu_seconds, version=version)
+        os.replace(partial, entry)
+    return ResonanceCurves(ranges, intervals, energies, total, elastic, seconds, cpu_seconds, version)
 
 
-def merge_curve(energies, values, intervals, res_energies, res_values):
+def merge_curve(energies, values, intervals, res_energies, res_values, carry=None):
     """Splice resonance-range values into a curve tabulated from MF3.
 
     Points of (energies, values) strictly outside every interval are kept
@@ -264,12 +323,19 @@ def merge_curve(energies, values, intervals, res_energies, res_values):
     the value there differs from the resonance one when MF3 steps at the edge.
     An edge with no tabulated point beyond it (a grid starting at `low` or
     ending at `high`) belongs to the interval alone.
-    Returns (energies, values) as numpy arrays, non-decreasing in energy.
+    carry: optional pair of per-point arrays (one for the tabulated curve, one
+    for the resonance points) that go through the same selection.
+    Returns (energies, values) as numpy arrays, non-decreasing in energy,
+    and the merged carry array as a third item when `carry` is given.
     """
     x = np.asarray(energies, dtype=float)
     y = np.asarray(values, dtype=float)
     rx = np.asarray(res_energies, dtype=float)
     ry = np.asarray(res_values, dtype=float)
+    if carry is None:
+        cx, crx = np.zeros(len(x)), np.zeros(len(rx))
+    else:
+        cx, crx = (np.asarray(c) for c in carry)
     pieces = []
     start = 0
     for low, high in intervals:
@@ -278,30 +344,33 @@ def merge_curve(energies, values, intervals, res_energies, res_values):
         stop = first_low
         if 0 < first_low < len(x) and x[first_low] == low:
             stop += 1
-        pieces.append((x[start:stop], y[start:stop]))
+        pieces.append((x[start:stop], y[start:stop], cx[start:stop]))
         sel = (rx >= low) & (rx <= high)
-        pieces.append((rx[sel], ry[sel]))
+        pieces.append((rx[sel], ry[sel], crx[sel]))
         start = after_high
         if 0 < after_high < len(x) and x[after_high - 1] == high:
             start -= 1
         start = max(start, stop)
-    pieces.append((x[start:], y[start:]))
-    out_x, out_y = [], []
-    for px, py in pieces:
+    pieces.append((x[start:], y[start:], cx[start:]))
+    out_x, out_y, out_c = [], [], []
+    for px, py, pc in pieces:
         if len(px) == 0:
             continue
         # An edge point that the resonance piece repeats exactly adds nothing.
         if out_x and out_x[-1][-1] == px[0] and out_y[-1][-1] == py[0]:
-            px, py = px[1:], py[1:]
+            px, py, pc = px[1:], py[1:], pc[1:]
             if len(px) == 0:
                 continue
         out_x.append(px)
         out_y.append(py)
+        out_c.append(pc)
     mx = np.concatenate(out_x)
     my = np.concatenate(out_y)
     if np.any(mx[1:] < mx[:-1]):
         raise ValueError("merged grid is not non-decreasing")
-    return mx, my
+    if carry is None:
+        return mx, my
+    return mx, my, np.concatenate(out_c)
 
 
 def strictly_inside(energies, intervals):
@@ -317,23 +386,41 @@ def strictly_inside(energies, intervals):
     return mask
 
 
-def removal_in_ranges(curves, forward_fraction, extra_energies=()):
+def removal_in_ranges(curves, forward_fraction, extra_energies=(), steps=()):
     """Removal = total - F x elastic on the grid of `curves` inside its ranges.
 
-    forward_fraction: callable giving F at an energy (the forward-hemisphere
-    fraction of elastic scattering from MF4/MT2). extra_energies: energies to
-    add to the grid where they fall inside an interval (the MF4 incident
-    energies, where F has its kinks); total and elastic are read there by the
-    PENDF's linear law. A negative difference is stored as 0.
-    Returns (energies, values) as numpy arrays.
+    forward_fraction(e, right): F at an energy (the forward-hemisphere
+    fraction of elastic scattering from MF4/MT2), its limit from the right
+    when `right`, from the left otherwise. extra_energies: energies to add to
+    the grid where they fall inside an interval (the MF4 incident energies,
+    where F has its kinks); total and elastic are read there by the PENDF's
+    linear law. steps: energies where F steps; inside an interval the curve
+    holds both limits there when they differ. A negative difference is stored
+    as 0. Returns (energies, values, negative) as numpy arrays, `negative`
+    marking the points stored as 0 for a negative difference.
     """
+    if np.any(np.diff(curves.energies) <= 0.0):
+        raise ValueError("PENDF grid is not strictly increasing")
     extra = np.asarray(list(extra_energies), dtype=float)
     extra = extra[inside(extra, curves.intervals)]
     grid = np.union1d(curves.energies, extra)
     total = np.interp(grid, curves.energies, curves.total)
     elastic = np.interp(grid, curves.energies, curves.elastic)
-    f = np.array([forward_fraction(e) for e in grid], dtype=float)
-    return grid, np.maximum(total - f * elastic, 0.0)
+    step_set = set(float(e) for e in steps)
+    energies, values = [], []
+    for e, t, s in zip(grid.tolist(), total.tolist(), elastic.tolist()):
+        right = t - s * forward_fraction(e, True)
+        if e in step_set:
+            left = t - s * forward_fraction(e, False)
+            if left != right:
+                energies.append(e)
+                values.append(left)
+        energies.append(e)
+        values.append(right)
+    energies = np.asarray(energies, dtype=float)
+    values = np.asarray(values, dtype=float)
+    negative = values < 0.0
+    return energies, np.where(negative, 0.0, values), negative
 
 
 def main(argv=None):

@@ -121,13 +121,19 @@ def max_relative_error(energies, values, kept):
     """
     x = np.asarray(energies, dtype=float)
     y = np.asarray(values, dtype=float)
-    kept = np.asarray(kept)
-    worst = 0.0
-    for a, b in zip(kept[:-1], kept[1:]):
-        for m in range(a + 1, b):
-            v = interpolate(x[a], x[b], y[a], y[b], x[m])
-            diff = abs(v - y[m])
-            if diff == 0.0:
-                continue
-            worst = max(worst, math.inf if y[m] == 0.0 else diff / abs(y[m]))
-    return worst
+    kept = np.asarray(kept, dtype=np.intp)
+    dropped = np.setdiff1d(np.arange(len(x)), kept)
+    if len(dropped) == 0:
+        return 0.0
+    b = kept[np.searchsorted(kept, dropped)]
+    a = kept[np.searchsorted(kept, dropped) - 1]
+    x0, x1, y0, y1, xm, ym = x[a], x[b], y[a], y[b], x[dropped], y[dropped]
+    loglog = (x0 > 0.0) & (x1 > 0.0) & (y0 > 0.0) & (y1 > 0.0)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        linear = (y1 - y0) * ((xm - x0) / (x1 - x0)) + y0
+        logs = np.exp((np.log(y1) - np.log(y0)) * ((np.log(xm) - np.log(x0)) / (np.log(x1) - np.log(x0)))
+                      + np.log(y0))
+        v = np.where(loglog, logs, linear)
+        diff = np.abs(v - ym)
+        error = np.where(diff == 0.0, 0.0, np.where(ym == 0.0, np.inf, diff / np.abs(ym)))
+    return float(error.max())
