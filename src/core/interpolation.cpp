@@ -28,8 +28,13 @@ inline std::optional<double> interpolate_with(std::span<const double> xs, std::s
     if (x0 <= 0.0 || x1 <= 0.0 || y0 <= 0.0 || y1 <= 0.0) {
         return (y1 - y0) * ((x - x0) / (x1 - x0)) + y0;
     }
-    return std::exp((std::log(y1) - std::log(y0)) * ((ln_x() - std::log(x0)) / (std::log(x1) - std::log(x0))) +
-                    std::log(y0));
+    // Each logarithm taken once: the library call may set errno, so the
+    // compiler would otherwise call it again for every repeated ln.
+    const double ln_x0 = std::log(x0);
+    const double ln_x1 = std::log(x1);
+    const double ln_y0 = std::log(y0);
+    const double ln_y1 = std::log(y1);
+    return std::exp((ln_y1 - ln_y0) * ((ln_x() - ln_x0) / (ln_x1 - ln_x0)) + ln_y0);
 }
 
 }  // namespace
