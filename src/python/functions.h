@@ -14,4 +14,12 @@ extern const char kAutoEnergyBoundsDoc[];
 PyObject* py_grid_diagnostics(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 extern const char kGridDiagnosticsDoc[];
 
+// Weight-window planning through the importance function (py_mesh_planning.cpp).
+PyObject* py_build_radial_grid(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+extern const char kBuildRadialGridDoc[];
+PyObject* py_importance_at(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+extern const char kImportanceAtDoc[];
+PyObject* py_build_weight_windows_maybe(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+extern const char kBuildWeightWindowsMaybeDoc[];
+
 }  // namespace tolvane::py

@@ -44,7 +44,11 @@ PyMethodDef kFunctions[] = {
     {"calculate_transmission", FASTCALL_KW(calculate_transmission), kCalculateTransmissionDoc},
     {"calculate_flux", FASTCALL_KW(calculate_flux), kCalculateFluxDoc},
     {"calculate_dose", FASTCALL_KW(calculate_dose), kCalculateDoseDoc},
+    {"build_radial_grid", FASTCALL_KW(py_build_radial_grid), kBuildRadialGridDoc},      // 11
+    {"importance_at", FASTCALL_KW(py_importance_at), kImportanceAtDoc},                  // 12
     {"auto_energy_bounds", FASTCALL_KW(py_auto_energy_bounds), kAutoEnergyBoundsDoc},  // 13
+    {"build_weight_windows_maybe", FASTCALL_KW(py_build_weight_windows_maybe),
+     kBuildWeightWindowsMaybeDoc},                                                       // 14
     {"grid_diagnostics", FASTCALL_KW(py_grid_diagnostics), kGridDiagnosticsDoc},        // 15
     {nullptr, nullptr, 0, nullptr},
 };
