@@ -1,5 +1,6 @@
 #include "python/registry.h"
 
+#include "python/calc_functions.h"
 #include "python/functions.h"
 #include "python/py_buildup.h"
 #include "python/py_buildup_model.h"
@@ -28,6 +29,21 @@ const ClassEntry kClasses[] = {
                         METH_FASTCALL | METH_KEYWORDS
 
 PyMethodDef kFunctions[] = {
+    {"calculate_neutron_transmission_fraction", FASTCALL_KW(calculate_neutron_transmission_fraction),
+     kCalculateNeutronTransmissionFractionDoc},
+    {"calculate_photon_transmission_fraction", FASTCALL_KW(calculate_photon_transmission_fraction),
+     kCalculatePhotonTransmissionFractionDoc},
+    {"calculate_neutron_uncollided_flux", FASTCALL_KW(calculate_neutron_uncollided_flux),
+     kCalculateNeutronUncollidedFluxDoc},
+    {"calculate_photon_uncollided_flux", FASTCALL_KW(calculate_photon_uncollided_flux),
+     kCalculatePhotonUncollidedFluxDoc},
+    {"calculate_neutron_dose_rate", FASTCALL_KW(calculate_neutron_dose_rate),
+     kCalculateNeutronDoseRateDoc},
+    {"calculate_photon_dose_rate", FASTCALL_KW(calculate_photon_dose_rate),
+     kCalculatePhotonDoseRateDoc},
+    {"calculate_transmission", FASTCALL_KW(calculate_transmission), kCalculateTransmissionDoc},
+    {"calculate_flux", FASTCALL_KW(calculate_flux), kCalculateFluxDoc},
+    {"calculate_dose", FASTCALL_KW(calculate_dose), kCalculateDoseDoc},
     {"auto_energy_bounds", FASTCALL_KW(py_auto_energy_bounds), kAutoEnergyBoundsDoc},  // 13
     {"grid_diagnostics", FASTCALL_KW(py_grid_diagnostics), kGridDiagnosticsDoc},        // 15
     {nullptr, nullptr, 0, nullptr},

@@ -1,0 +1,127 @@
+// The point-kernel engine: optical thickness, transmission, uncollided flux
+// with build-up, and dose at the outer surface of spherical shells stacked
+// around a point source, for one energy or a weighted line spectrum. Every
+// flux and dose is per source particle.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/buildup.h"
+#include "core/composition.h"
+#include "core/data.h"
+#include "core/error.h"
+#include "core/particle.h"
+#include "core/problem.h"
+
+namespace tolvane {
+
+inline constexpr double kBarnCm2 = 1e-24;           // cm² per barn
+inline constexpr double kAvogadro = 6.02214076e23;  // per mol
+inline constexpr double kFourPi = 12.566370614359172;
+inline constexpr double kPicosievertToSievert = 1e-12;
+
+// The layers of one calculation. Each material's composition is resolved the
+// first time the layer is needed, and each nuclide's curve record the first
+// time it is evaluated; both are kept until the stack goes away, so that every
+// energy of one call (spectrum lines, secondary photons, importance radii)
+// reuses them. Each layer also remembers its last Σ, so asking again for the
+// same energy and particle costs nothing. All of it is deterministic, so the
+// numbers are the same bits as with fresh lookups. Lives for one call only.
+class LayerStack {
+public:
+    explicit LayerStack(std::span<const Layer> layers);
+    LayerStack(const LayerStack&) = delete;
+    LayerStack& operator=(const LayerStack&) = delete;
+
+    std::span<const Layer> layers() const { return layers_; }
+    std::size_t size() const { return layers_.size(); }
+
+    // Σ in 1/cm of layer i at the energy: ρ × Σ σ × 1e-24 × w × N_A / A over
+    // the resolved nuclides in name order (photon σ is that of the nuclide's
+    // element). A void layer gives 0 without any lookup. Errors: the
+    // composition's, then per nuclide the cross-section lookup's. The energy
+    // itself is not checked here.
+    Result<double> macroscopic_cross_section(std::size_t i, double energy_ev, Particle particle);
+
+    // The resolved composition of material layer i (null for a void layer).
+    Result<const NuclideFractions*> composition(std::size_t i);
+
+private:
+    // What one material layer has looked up so far.
+    struct PhotonRun {
+        CurveRecord record;  // the element's curve; its key is the element symbol
+        std::size_t end;     // the run covers nuclides up to (not including) this index
+    };
+    struct Resolved {
+        NuclideFractions nuclides;
+        std::vector<CurveRecord> removal;    // records of nuclides[0 .. removal.size())
+        std::vector<PhotonRun> photon_runs;  // consecutive nuclides of one element each
+        bool has_last = false;               // the last Σ computed for this layer
+        Particle last_particle = Particle::Neutron;
+        double last_energy = 0.0;
+        double last_sigma = 0.0;
+    };
+
+    Result<Resolved*> resolve(std::size_t i);
+    static Result<double> neutron_sum(Resolved& r, double energy_ev);
+    static Result<double> photon_sum(Resolved& r, double energy_ev);
+
+    std::span<const Layer> layers_;
+    std::vector<std::optional<Resolved>> resolved_;
+};
+
+// Σ of one layer, resolving its composition afresh.
+Result<double> macroscopic_cross_section(const Layer& layer, double energy_ev, Particle particle);
+
+// exp(−τ) for one energy: no distance, build-up or spreading.
+Result<double> transmission(LayerStack& stack, double energy_ev, Particle particle);
+Result<double> transmission(std::span<const Layer> layers, double energy_ev, Particle particle);
+
+// Weight-averaged exp(−τ_i) over the normalised lines.
+Result<double> transmission_lines(LayerStack& stack, const EnergyLines& lines, Particle particle);
+Result<double> transmission_lines(std::span<const Layer> layers, const EnergyLines& lines,
+                                  Particle particle);
+
+// Mono transmission or transmission_lines, by the kind of the spec.
+Result<double> transmission(std::span<const Layer> layers, const EnergySpec& energy,
+                            Particle particle);
+
+// Flux record for one energy, dose absent.
+Result<PointKernelResult> point_kernel_mono(LayerStack& stack, double energy_ev, Particle particle,
+                                            const BuildupModel& model);
+Result<PointKernelResult> point_kernel_mono(std::span<const Layer> layers, double energy_ev,
+                                            Particle particle, const BuildupModel& model);
+
+// Per-line records combined with the normalised weights, dose absent.
+Result<PointKernelResult> point_kernel_lines_flux(LayerStack& stack, const EnergyLines& lines,
+                                                  Particle particle, const BuildupModel& model);
+Result<PointKernelResult> point_kernel_lines_flux(std::span<const Layer> layers,
+                                                  const EnergyLines& lines, Particle particle,
+                                                  const BuildupModel& model);
+
+// As point_kernel_lines_flux, with the dose of every line added in.
+Result<PointKernelResult> point_kernel_lines_dose(LayerStack& stack, const EnergyLines& lines,
+                                                  Particle particle, const BuildupModel& model,
+                                                  std::string_view geometry);
+Result<PointKernelResult> point_kernel_lines_dose(std::span<const Layer> layers,
+                                                  const EnergyLines& lines, Particle particle,
+                                                  const BuildupModel& model,
+                                                  std::string_view geometry);
+
+// point_kernel_mono or point_kernel_lines_flux, by the kind of the spec.
+Result<PointKernelResult> point_kernel_flux(std::span<const Layer> layers, const EnergySpec& energy,
+                                            Particle particle, const BuildupModel& model);
+
+// Flux record with dose: one energy (coefficient × flux × 1e-12 Sv) or lines.
+Result<PointKernelResult> point_kernel_dose(LayerStack& stack, const EnergySpec& energy,
+                                            Particle particle, const BuildupModel& model,
+                                            std::string_view geometry);
+Result<PointKernelResult> point_kernel_dose(std::span<const Layer> layers, const EnergySpec& energy,
+                                            Particle particle, const BuildupModel& model,
+                                            std::string_view geometry);
+
+}  // namespace tolvane
