@@ -1,0 +1,1 @@
+"""Generator of the compiled-in nuclear-data tables (see README.md)."""
