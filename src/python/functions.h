@@ -8,6 +8,10 @@ namespace tolvane::py {
 
 using FastFunction = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 
+// Coupled neutron and secondary-photon dose (py_secondary_function.cpp).
+PyObject* calculate_secondary_photon_dose(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+extern const char kCalculateSecondaryPhotonDoseDoc[];
+
 // Weight-window helpers without transport (py_mesh_functions.cpp).
 PyObject* py_auto_energy_bounds(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 extern const char kAutoEnergyBoundsDoc[];

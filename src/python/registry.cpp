@@ -41,6 +41,8 @@ PyMethodDef kFunctions[] = {
      kCalculateNeutronDoseRateDoc},
     {"calculate_photon_dose_rate", FASTCALL_KW(calculate_photon_dose_rate),
      kCalculatePhotonDoseRateDoc},
+    {"calculate_secondary_photon_dose", FASTCALL_KW(calculate_secondary_photon_dose),
+     kCalculateSecondaryPhotonDoseDoc},
     {"calculate_transmission", FASTCALL_KW(calculate_transmission), kCalculateTransmissionDoc},
     {"calculate_flux", FASTCALL_KW(calculate_flux), kCalculateFluxDoc},
     {"calculate_dose", FASTCALL_KW(calculate_dose), kCalculateDoseDoc},
