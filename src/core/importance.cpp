@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "core/dose.h"
+#include "core/mesh_diagnostics.h"
 
 namespace tolvane {
 namespace {
@@ -133,6 +134,22 @@ Result<double> ImportanceFunction::dose(const Source& source, Truncation cut) {
     return sum;
 }
 
+// The neutron-driven photon dose of the source's top energy (the mono energy,
+// or the largest line energy), whatever the source's particle.
+Result<double> ImportanceFunction::secondary_photon_dose(const Source& source, Truncation cut) {
+    if (!secondary_) {
+        cut_layers_.assign(layers_.begin(), layers_.end());
+        secondary_ = std::make_unique<SecondaryGammaCache>(cut_layers_);
+    }
+    for (std::size_t i = 0; i < cut.count; ++i) {
+        cut_layers_[i].thickness = i + 1 == cut.count ? cut.last_thickness : layers_[i].thickness;
+    }
+    auto r = compute_secondary_gamma(*secondary_, std::span<const Layer>(cut_layers_.data(), cut.count),
+                                     source_top_energy(source.energy), quantity_.geometry, none_);
+    if (!r) return r.take_error();
+    return r->secondary_photon_dose;
+}
+
 Result<double> ImportanceFunction::operator()(const Source& source, double r) {
     ++evaluations_;
     if (r <= 0.0) return 1.0;
@@ -142,7 +159,7 @@ Result<double> ImportanceFunction::operator()(const Source& source, double r) {
     switch (quantity_.kind) {
         case QuantityKind::Flux: q = flux(source, cut); break;
         case QuantityKind::Dose: q = dose(source, cut); break;
-        case QuantityKind::SecondaryPhotonDose: q = secondary_photon_dose(source, r); break;
+        case QuantityKind::SecondaryPhotonDose: q = secondary_photon_dose(source, cut); break;
     }
     if (!q) return q;
     return *q * 4.0 * kPi * r * r;
@@ -156,9 +173,3 @@ Result<double> importance(std::span<const Layer> layers, const Source& source,
 
 }  // namespace tolvane
 
-// (temporary) the secondary-photon quantity arrives with compute_secondary_gamma
-namespace tolvane {
-Result<double> ImportanceFunction::secondary_photon_dose(const Source&, double) {
-    throw InternalFault("secondary-photon importance not available yet");
-}
-}  // namespace tolvane

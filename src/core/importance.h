@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/particle.h"
 #include "core/problem.h"
 #include "core/quantity.h"
+#include "core/secondary_gamma.h"
 
 namespace tolvane {
 
@@ -38,7 +40,10 @@ std::vector<Layer> truncated_layers(std::span<const Layer> layers, double r);
 // dose coefficient of each energy are computed once and reused by every later
 // evaluation; the arithmetic per evaluation is the point-kernel engine's on the
 // truncated stack, in the same order, so every value is the same bits as a
-// fresh engine calculation. Lives for one call; the layers must outlive it.
+// fresh engine calculation. The secondary-photon quantity keeps its lookups in
+// a SecondaryGammaCache over a private copy of the layers, whose thicknesses
+// are set to the cut before each evaluation. Lives for one call; the layers
+// must outlive it.
 class ImportanceFunction {
 public:
     ImportanceFunction(std::span<const Layer> layers, Quantity quantity);
@@ -73,13 +78,15 @@ private:
     Result<double> mono_flux(Particle particle, double energy_ev, Truncation cut);
     Result<double> flux(const Source& source, Truncation cut);
     Result<double> dose(const Source& source, Truncation cut);
-    Result<double> secondary_photon_dose(const Source& source, double r);
+    Result<double> secondary_photon_dose(const Source& source, Truncation cut);
 
     std::span<const Layer> layers_;
     Quantity quantity_;
     BuildupModel none_ = BuildupModel::none();
     LayerStack stack_;
     std::deque<EnergyEntry> entries_;
+    std::vector<Layer> cut_layers_;  // secondary-photon quantity only
+    std::unique_ptr<SecondaryGammaCache> secondary_;
     std::size_t evaluations_ = 0;
 };
 

@@ -11,6 +11,8 @@
 #include "core/buildup.h"
 #include "core/engine.h"
 #include "core/importance.h"
+#include "core/mesh_diagnostics.h"
+#include "core/secondary_gamma.h"
 
 namespace {
 
@@ -61,7 +63,12 @@ Result<double> reference_importance(const std::vector<Layer>& layers, const Sour
     if (cut.empty()) return 1.0;
     const auto none = tolvane::BuildupModel::none();
     Result<double> value = 0.0;
-    if (q.kind == tolvane::QuantityKind::Flux) {
+    if (q.kind == tolvane::QuantityKind::SecondaryPhotonDose) {
+        auto r_ = tolvane::compute_secondary_gamma(cut, tolvane::source_top_energy(source.energy),
+                                                   q.geometry, none);
+        if (!r_) return r_.take_error();
+        value = r_->secondary_photon_dose;
+    } else if (q.kind == tolvane::QuantityKind::Flux) {
         auto r_ = source.energy.index() == 0
                       ? tolvane::point_kernel_mono(cut, std::get<MonoEnergy>(source.energy).energy_ev,
                                                    source.particle, none)
@@ -154,7 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"photon lines flux", {Particle::Photon, kLines}, Quantity::flux()},
         SourceCase{"neutron dose", {Particle::Neutron, MonoEnergy{1.41e7}}, Quantity::dose("AP")},
         SourceCase{"photon dose", {Particle::Photon, MonoEnergy{1e6}}, Quantity::dose("ISO")},
-        SourceCase{"photon lines dose", {Particle::Photon, kLines}, Quantity::dose("PA")}),
+        SourceCase{"photon lines dose", {Particle::Photon, kLines}, Quantity::dose("PA")},
+        SourceCase{"neutron secondary", {Particle::Neutron, MonoEnergy{1.41e7}},
+                   Quantity::secondary_photon_dose("AP")},
+        // The particle is not consulted: neutrons of the photon energy.
+        SourceCase{"photon secondary", {Particle::Photon, MonoEnergy{2e6}},
+                   Quantity::secondary_photon_dose("ISO")},
+        // Lines: the largest line energy alone.
+        SourceCase{"neutron lines secondary", {Particle::Neutron, EnergyLines{{2e6, 5.0}, {1.41e7, 1.0}}},
+                   Quantity::secondary_photon_dose("AP")}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n) ch = ch == ' ' ? '_' : ch;
