@@ -15,9 +15,11 @@ from timing import baseline_ns, best_ns
 
 CONCRETE = {"H": 0.0221, "C": 0.002484, "O": 0.57493, "Na": 0.015208, "Mg": 0.001266,
             "Al": 0.019953, "Si": 0.304627, "K": 0.010045, "Ca": 0.042951, "Fe": 0.006435}
-# Thick enough for 14.1 MeV neutrons to pass the skip-gate, so every plan below
-# includes its lower-bound table.
-SHIELD = [(60.0, CONCRETE, 2.3), (10.0, {"Fe": 1.0}, 7.874), (5.0, {"Pb": 1.0}, 11.35)]
+# Thick enough for every quantity to pass the skip-gate, so every plan below
+# includes its lower-bound table. (The secondary-photon importance first rises
+# with radius, as photons are made all through the concrete, so it needs the
+# thickest shield.)
+SHIELD = [(200.0, CONCRETE, 2.3), (10.0, {"Fe": 1.0}, 7.874), (5.0, {"Pb": 1.0}, 11.35)]
 GOALS_MS = {"flux": 2.0, "dose": 2.0, "secondary": 50.0}
 
 
@@ -46,7 +48,7 @@ def main():
             goal = f"  (goal {GOALS_MS[name]:g} ms)" if label.startswith("build_weight") else ""
             print(f"{label:52s} {ns / 1e6:9.3f} ms {ns / base:9.0f}x{goal}")
     started = time.thread_time()
-    tc.importance_at(layers, source, quantities["secondary"], 37.5)
+    tc.importance_at(layers, source, quantities["secondary"], 212.5)
     print(f"{'importance_at secondary, one evaluation':52s} "
           f"{(time.thread_time() - started) * 1e3:9.3f} ms")
 

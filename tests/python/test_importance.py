@@ -69,6 +69,25 @@ def test_flux_is_the_truncated_flux_times_sphere_area(stack, source):
         assert importance_at(layers, source, Quantity.flux(), r) == expected, r
 
 
+@pytest.mark.parametrize(
+    "source, neutron_energy",
+    [
+        (Source("neutron", 1.41e7), 1.41e7),
+        (Source("photon", 2e6), 2e6),  # the particle is not consulted: neutrons of 2 MeV
+        (Source("neutron", [(2e6, 5.0), (1.41e7, 1.0)]), 1.41e7),  # the largest line alone
+    ],
+    ids=["neutron", "photon", "lines"],
+)
+def test_secondary_photon_dose_of_the_truncated_stack(stack, source, neutron_energy):
+    layers = layers_of(stack)
+    neutrons = Source("neutron", neutron_energy)
+    for r in RADII:
+        photons = tc.calculate_secondary_photon_dose(cut(stack, r), neutrons, "AP").secondary_photon_dose
+        value = importance_at(layers, source, Quantity.secondary_photon_dose("AP"), r)
+        assert value == photons * 4 * math.pi * r * r, r
+        assert value > 0.0
+
+
 @pytest.mark.parametrize("particle, energy", [("neutron", 2e6), ("photon", 1e6)])
 def test_homogeneous_layer_falls_as_exp_of_sigma_r(iron, particle, energy):
     source = Source(particle, energy)

@@ -17,12 +17,16 @@ def iron():
     return Material({"Fe": 1.0}, 7.874)
 
 
-@pytest.fixture(scope="module")
-def shield(iron):
-    """60 cm concrete, 5 cm iron, a 1 cm void gap, 2 cm lead."""
+def make_shield(iron, concrete_cm):
+    """Concrete, 5 cm iron, a 1 cm void gap, 2 cm lead."""
     concrete = Material({"H": 0.01, "O": 0.532, "Si": 0.337, "Ca": 0.044, "Al": 0.034,
                          "Na": 0.029, "Fe": 0.014, "K": 0.01}, 2.3)
-    return [Layer(60.0, concrete), Layer(5.0, iron), Layer(1.0), Layer(2.0, Material({"Pb": 1.0}, 11.35))]
+    return [Layer(concrete_cm, concrete), Layer(5.0, iron), Layer(1.0), Layer(2.0, Material({"Pb": 1.0}, 11.35))]
+
+
+@pytest.fixture(scope="module")
+def shield(iron):
+    return make_shield(iron, 60.0)
 
 
 def sigma_of(material, source):
@@ -130,18 +134,23 @@ def test_three_edges_give_none_whatever_tau(iron):
 # ---- plan ------------------------------------------------------------------------------
 
 PLAN_CASES = [
-    ("neutron", 1.41e7, Quantity.flux(), "neutron"),
-    ("neutron", 1.41e7, Quantity.dose("AP"), "photon"),
-    ("photon", [(6e5, 1.0), (1.3e6, 2.0)], Quantity.dose("ROT"), "photon"),
+    (60.0, "neutron", 1.41e7, Quantity.flux(), "neutron"),
+    (60.0, "neutron", 1.41e7, Quantity.dose("AP"), "photon"),
+    (60.0, "photon", [(6e5, 1.0), (1.3e6, 2.0)], Quantity.dose("ROT"), "photon"),
+    # Secondary photons are made all through the concrete: their importance
+    # rises before it falls, so they need a thicker shield to pass the gate.
+    (300.0, "neutron", 1.41e7, Quantity.secondary_photon_dose("AP"), "photon"),
 ]
 
 
-@pytest.mark.parametrize("particle, energy, quantity, target", PLAN_CASES, ids=["flux", "dose", "lines"])
-def test_plan_agrees_with_its_pieces(shield, particle, energy, quantity, target):
+@pytest.mark.parametrize("concrete_cm, particle, energy, quantity, target", PLAN_CASES,
+                         ids=["flux", "dose", "lines", "secondary"])
+def test_plan_agrees_with_its_pieces(iron, concrete_cm, particle, energy, quantity, target):
+    shield = make_shield(iron, concrete_cm)
     source = Source(particle, energy)
     plan = build_weight_windows_maybe(shield, source, quantity, target)
     assert isinstance(plan, WeightWindowPlan)
-    outer = 68.0
+    outer = concrete_cm + 8.0
 
     assert plan.tau_total == math.log(importance_at(shield, source, quantity, 1e-6 * outer)
                                       / importance_at(shield, source, quantity, outer))
@@ -156,6 +165,13 @@ def test_plan_agrees_with_its_pieces(shield, particle, energy, quantity, target)
     assert max(plan.lower_bounds[0]) == 1.0
     assert repr(plan) == (f"WeightWindowPlan(n_r_bins={len(plan.r_grid) - 1}, n_e_bins=1, "
                           f"tau_total={plan.tau_total:.3f})")
+
+
+def test_secondary_importance_rises_first(shield):
+    source, quantity = Source("neutron", 1.41e7), Quantity.secondary_photon_dose("AP")
+    assert importance_at(shield, source, quantity, 1e-6 * 68.0) < importance_at(shield, source, quantity, 68.0)
+    assert build_weight_windows_maybe(shield, source, quantity, "photon") is None
+    assert build_weight_windows_maybe(shield, source, Quantity.flux(), "photon") is not None
 
 
 def test_deep_bins_are_floored(iron):
