@@ -1,6 +1,7 @@
 // Radial grid: attenuation profile, subdivision by level, minimum-width merging.
 #include "core/mesh.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -29,6 +30,12 @@ struct LayerLevels {
     std::uint64_t skip_first = 1, skip_last = 0;
 
     double level(std::uint64_t k) const { return static_cast<double>(k) * log_ratio + base; }
+    // The k that add an edge, as at most two runs [first, last] (a run with
+    // first > last is empty).
+    std::array<std::array<std::uint64_t, 2>, 2> edge_runs() const {
+        if (skip_first > skip_last) return {{{1, count}, {1, 0}}};
+        return {{{1, skip_first - 1}, {skip_last + 1, count}}};
+    }
     double edge(const AttenuationTable& table, std::uint64_t k) const {
         return bisect_level(table, inner, outer, level(k));
     }
@@ -208,12 +215,7 @@ std::vector<double> subdivide_and_merge(const AttenuationTable& table,
     for (std::size_t j = 0; j < n; ++j) {
         if (subdivides(log_ratio)) {
             const LayerLevels lv = layer_levels(table, boundaries[j], boundaries[j + 1], log_ratio);
-            // The levels outside the skipped run, as at most two ranges of k.
-            const std::uint64_t ranges[2][2] = {
-                {1, lv.skip_first <= lv.skip_last ? lv.skip_first - 1 : lv.count},
-                {lv.skip_first <= lv.skip_last ? lv.skip_last + 1 : 1, lv.skip_first <= lv.skip_last ? lv.count : 0},
-            };
-            for (const auto& range : ranges) {
+            for (const auto& range : lv.edge_runs()) {
                 std::uint64_t k = range[0];
                 while (k != 0 && k <= range[1]) {
                     // Edges rise with k, so "far enough from the last kept edge"
