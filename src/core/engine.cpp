@@ -48,12 +48,12 @@ struct Path {
 
 Result<Path> trace_path(LayerStack& stack, double energy_ev, Particle particle) {
     Path path;
-    const auto layers = stack.layers();
-    for (std::size_t i = 0; i < layers.size(); ++i) {
+    for (std::size_t i = 0; i < stack.size(); ++i) {
         auto sigma = stack.macroscopic_cross_section(i, energy_ev, particle);
         if (!sigma) return sigma.take_error();
-        path.optical_thickness += *sigma * layers[i].thickness;
-        path.distance += layers[i].thickness;
+        const double thickness = stack.layer(i).thickness;
+        path.optical_thickness += *sigma * thickness;
+        path.distance += thickness;
     }
     return path;
 }
@@ -80,12 +80,20 @@ PointKernelResult zero_sums() {
 
 }  // namespace
 
-LayerStack::LayerStack(std::span<const Layer> layers) : layers_(layers), resolved_(layers.size()) {}
+LayerStack::LayerStack(std::span<const Layer> layers) {
+    slots_.reserve(layers.size());
+    for (const Layer& layer : layers) slots_.push_back({&layer, std::nullopt});
+}
+
+LayerStack::LayerStack(std::span<const Layer* const> layers) {
+    slots_.reserve(layers.size());
+    for (const Layer* layer : layers) slots_.push_back({layer, std::nullopt});
+}
 
 Result<LayerStack::Resolved*> LayerStack::resolve(std::size_t i) {
-    std::optional<Resolved>& slot = resolved_[i];
+    std::optional<Resolved>& slot = slots_[i].resolved;
     if (!slot) {
-        const Material& material = *layers_[i].material;
+        const Material& material = *slots_[i].layer->material;
         auto fractions = resolve_composition(material.composition, material.fraction);
         if (!fractions) return fractions.take_error();
         slot.emplace();
@@ -95,7 +103,7 @@ Result<LayerStack::Resolved*> LayerStack::resolve(std::size_t i) {
 }
 
 Result<const NuclideFractions*> LayerStack::composition(std::size_t i) {
-    if (!layers_[i].material) return static_cast<const NuclideFractions*>(nullptr);
+    if (!slots_[i].layer->material) return static_cast<const NuclideFractions*>(nullptr);
     auto r = resolve(i);
     if (!r) return r.take_error();
     return &(*r)->nuclides;
@@ -103,7 +111,7 @@ Result<const NuclideFractions*> LayerStack::composition(std::size_t i) {
 
 Result<double> LayerStack::macroscopic_cross_section(std::size_t i, double energy_ev,
                                                      Particle particle) {
-    const Layer& layer = layers_[i];
+    const Layer& layer = *slots_[i].layer;
     if (!layer.material) return 0.0;
     auto r = resolve(i);
     if (!r) return r.take_error();
@@ -125,6 +133,7 @@ Result<double> LayerStack::macroscopic_cross_section(std::size_t i, double energ
 // Each nuclide's removal record is found once per call, in list order, so a
 // missing record is reported where a fresh lookup would report it.
 Result<double> LayerStack::neutron_sum(Resolved& r, double energy_ev) {
+    if (r.removal.capacity() == 0) r.removal.reserve(r.nuclides.size());
     double sum = 0.0;
     for (std::size_t j = 0; j < r.nuclides.size(); ++j) {
         const NuclideFraction& n = r.nuclides[j];
@@ -144,6 +153,7 @@ Result<double> LayerStack::neutron_sum(Resolved& r, double energy_ev) {
 // next to each other in the name-sorted list: each run of them evaluates its
 // element's curve once.
 Result<double> LayerStack::photon_sum(Resolved& r, double energy_ev) {
+    if (r.photon_runs.capacity() == 0) r.photon_runs.reserve(r.nuclides.size());
     double sum = 0.0;
     std::size_t j = 0;
     for (std::size_t run = 0; j < r.nuclides.size(); ++run) {
@@ -203,6 +213,10 @@ Result<double> transmission_lines(std::span<const Layer> layers, const EnergyLin
 Result<double> transmission(std::span<const Layer> layers, const EnergySpec& energy,
                             Particle particle) {
     LayerStack stack(layers);
+    return transmission(stack, energy, particle);
+}
+
+Result<double> transmission(LayerStack& stack, const EnergySpec& energy, Particle particle) {
     if (const auto* mono = std::get_if<MonoEnergy>(&energy)) {
         return transmission(stack, mono->energy_ev, particle);
     }
@@ -257,6 +271,11 @@ Result<PointKernelResult> point_kernel_lines_flux(std::span<const Layer> layers,
 Result<PointKernelResult> point_kernel_flux(std::span<const Layer> layers, const EnergySpec& energy,
                                             Particle particle, const BuildupModel& model) {
     LayerStack stack(layers);
+    return point_kernel_flux(stack, energy, particle, model);
+}
+
+Result<PointKernelResult> point_kernel_flux(LayerStack& stack, const EnergySpec& energy,
+                                            Particle particle, const BuildupModel& model) {
     if (const auto* mono = std::get_if<MonoEnergy>(&energy)) {
         return point_kernel_mono(stack, mono->energy_ev, particle, model);
     }

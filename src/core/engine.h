@@ -34,11 +34,14 @@ inline constexpr double kPicosievertToSievert = 1e-12;
 class LayerStack {
 public:
     explicit LayerStack(std::span<const Layer> layers);
+    // Layers held elsewhere (the binding layer's immutable Layer objects),
+    // innermost first; they must outlive the stack.
+    explicit LayerStack(std::span<const Layer* const> layers);
     LayerStack(const LayerStack&) = delete;
     LayerStack& operator=(const LayerStack&) = delete;
 
-    std::span<const Layer> layers() const { return layers_; }
-    std::size_t size() const { return layers_.size(); }
+    std::size_t size() const { return slots_.size(); }
+    const Layer& layer(std::size_t i) const { return *slots_[i].layer; }
 
     // Σ in 1/cm of layer i at the energy: ρ × Σ σ × 1e-24 × w × N_A / A over
     // the resolved nuclides in name order (photon σ is that of the nuclide's
@@ -70,8 +73,11 @@ private:
     static Result<double> neutron_sum(Resolved& r, double energy_ev);
     static Result<double> photon_sum(Resolved& r, double energy_ev);
 
-    std::span<const Layer> layers_;
-    std::vector<std::optional<Resolved>> resolved_;
+    struct Slot {
+        const Layer* layer;
+        std::optional<Resolved> resolved;  // filled when the layer is first needed
+    };
+    std::vector<Slot> slots_;
 };
 
 // Σ of one layer, resolving its composition afresh.
@@ -87,6 +93,7 @@ Result<double> transmission_lines(std::span<const Layer> layers, const EnergyLin
                                   Particle particle);
 
 // Mono transmission or transmission_lines, by the kind of the spec.
+Result<double> transmission(LayerStack& stack, const EnergySpec& energy, Particle particle);
 Result<double> transmission(std::span<const Layer> layers, const EnergySpec& energy,
                             Particle particle);
 
@@ -113,6 +120,8 @@ Result<PointKernelResult> point_kernel_lines_dose(std::span<const Layer> layers,
                                                   std::string_view geometry);
 
 // point_kernel_mono or point_kernel_lines_flux, by the kind of the spec.
+Result<PointKernelResult> point_kernel_flux(LayerStack& stack, const EnergySpec& energy,
+                                            Particle particle, const BuildupModel& model);
 Result<PointKernelResult> point_kernel_flux(std::span<const Layer> layers, const EnergySpec& energy,
                                             Particle particle, const BuildupModel& model);
 
