@@ -1,24 +1,33 @@
 #include "core/composition.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "core/element_table.h"
 #include "core/formula.h"
 #include "core/nuclide_data.h"
 
 namespace tolvane {
 namespace {
 
-// Calls emit(nuclide, atomic_mass, weight) for every isotope, the weight being
-// atomic mass × atom fraction × count.
+// Calls emit(nuclide, atomic_mass, weight) for every natural isotope of
+// `element`, the weight being atomic mass × atom fraction × count. The element
+// table answers for every element it could expand; the vocabulary is asked
+// directly only to report what is missing.
 template <class Emit>
-std::optional<CalcError> emit_isotopes(const std::vector<IsotopeFraction>& isotopes, double count,
-                                       Emit& emit) {
-    for (const IsotopeFraction& isotope : isotopes) {
+std::optional<CalcError> expand_element_into(std::string_view element, double count, Emit& emit) {
+    const ElementEntry* entry = find_element_entry(element);
+    if (entry != nullptr && entry->expandable) {
+        for (const ExpandedIsotope& isotope : entry->isotopes) {
+            emit(isotope.nuclide, isotope.atomic_mass, isotope.weight * count);
+        }
+        return std::nullopt;
+    }
+    auto isotopes = natural_isotopes(element);
+    if (!isotopes) return isotopes.take_error();
+    for (const IsotopeFraction& isotope : *isotopes) {
         const auto mass = atomic_mass(isotope.nuclide);
         if (!mass) return mass.error();
         emit(isotope.nuclide, *mass, *mass * isotope.atom_fraction * count);
@@ -26,29 +35,24 @@ std::optional<CalcError> emit_isotopes(const std::vector<IsotopeFraction>& isoto
     return std::nullopt;
 }
 
-template <class Emit>
-std::optional<CalcError> expand_element_into(std::string_view element, double count, Emit& emit) {
-    auto isotopes = natural_isotopes(element);
-    if (!isotopes) return isotopes.take_error();
-    return emit_isotopes(*isotopes, count, emit);
-}
-
 // Calls emit(nuclide, atomic_mass, weight) for every pair of the key's
 // expansion, in order: a nuclide with an atomic mass, else an element, else a
-// formula. An element symbol without a natural composition ("Tc") falls through
-// to the formula reading, which names it in the same UnknownElement error; this
-// saves a separate element probe on the common path. A formula is read
-// completely before any of its symbols is expanded, so a parse error further on
-// wins over a symbol without a natural composition.
+// formula. A formula is read completely before any of its symbols is expanded,
+// so a parse error further on wins over a symbol without a natural composition.
 template <class Emit>
 std::optional<CalcError> expand_key(std::string_view key, Emit& emit) {
+    // The common case, an element symbol, straight from the element table.
+    const ElementEntry* entry = find_element_entry(key);
+    if (entry != nullptr && entry->is_element && !entry->is_nuclide && entry->expandable) {
+        return expand_element_into(key, 1.0, emit);
+    }
     if (is_nuclide(key)) {
         const auto mass = atomic_mass(key);
         if (!mass) return mass.error();
         emit(key, *mass, *mass);
         return std::nullopt;
     }
-    if (auto isotopes = natural_isotopes(key)) return emit_isotopes(*isotopes, 1.0, emit);
+    if (entry != nullptr && entry->is_element) return expand_element_into(key, 1.0, emit);
 
     if (auto error = check_formula(key)) return error;
     std::size_t pos = 0;
@@ -66,8 +70,10 @@ std::optional<CalcError> expand_key(std::string_view key, Emit& emit) {
 // at most eight bytes long, as every nuclide name is.
 std::uint64_t name_prefix(std::string_view name) {
     std::uint64_t key = 0;
-    std::memcpy(&key, name.data(), std::min<std::size_t>(name.size(), 8));
-    if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * i);
+    }
     return key;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/particle.h"
 
 namespace tolvane {
 
@@ -21,5 +22,8 @@ struct CurveRecord {
 
 Result<CurveRecord> find_removal_record(std::string_view nuclide);
 Result<CurveRecord> find_photon_record(std::string_view element);
+// The dose-coefficient curve of a geometry, matched exactly ("AP", "ISO",
+// "LLAT", "PA", "RLAT", "ROT"); nothing for any other name.
+std::optional<CurveRecord> find_dose_record(Particle particle, std::string_view geometry);
 
 }  // namespace tolvane

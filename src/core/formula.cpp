@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/element_table.h"
 #include "core/nuclide_data.h"
 
 namespace tolvane {
@@ -13,6 +14,11 @@ namespace {
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool known_element(std::string_view symbol) {
+    if (const ElementEntry* entry = find_element_entry(symbol)) return entry->is_element;
+    return is_element(symbol);
+}
 
 // The UTF-8 bytes of the character starting at `pos` (one byte when the lead
 // byte is malformed or the sequence is cut short).
@@ -83,7 +89,7 @@ Result<FormulaTerm> read_formula_term(std::string_view formula, std::size_t& pos
     const std::size_t start = pos++;
     while (pos < formula.size() && is_lower(formula[pos])) ++pos;
     const std::string_view symbol = formula.substr(start, pos - start);
-    if (!is_element(symbol)) return CalcError::unknown_element(std::string(symbol));
+    if (!known_element(symbol)) return CalcError::unknown_element(std::string(symbol));
 
     double count = 1.0;
     const std::size_t run_start = pos;

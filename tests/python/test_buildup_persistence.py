@@ -163,6 +163,14 @@ class TestJsonFile:
         BuildupResult.load(path)
         assert calls == [("dumps", {"indent": 2}), ("loads", "[]")]
 
+    def test_unserialisable_content_fails_before_the_file_is_touched(self, tmp_path):
+        r = BuildupResult()
+        r.mc[("tuple", "key")] = 1.0
+        path = tmp_path / "r.json"
+        with pytest.raises(TypeError, match="keys must be str"):
+            BuildupResult.save([r], path)
+        assert not path.exists()
+
     def test_write_into_missing_directory_raises_oserror(self, tmp_path):
         path = tmp_path / "missing" / "r.json"
         with pytest.raises(OSError) as info:

@@ -5,13 +5,13 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable
 
-from . import cpp_index, nuclides
+from . import cpp_index, dose, image, nuclides, photon, provenance, removal
 
 
 @dataclass(frozen=True)
 class Output:
     data: bytes
-    # What --check compares; compressed files compare by their contents so
+    # What --check compares; the compressed image compares by its contents so
     # that another liblzma build cannot make an unchanged table look stale.
     content: Callable[[bytes], bytes] = lambda b: b
 
@@ -20,9 +20,47 @@ def generate(data_dir: Path, log: Callable[[str], None] = lambda _m: None) -> di
     data_dir = Path(data_dir)
     log("nuclides: NIST masses and compositions")
     nuc = nuclides.build(data_dir)
-    sections = [nuclides.index_section(nuc)]
-    index = cpp_index.write_index(sections)
-    return {"index.h": Output(index.encode("ascii"))}
+    log("dose: ICRP 116 coefficients")
+    dose_tables = dose.build(data_dir)
+    log("photon: photo-atomic MF23")
+    photon_curves = photon.build(data_dir, nuc.symbols, log)
+    log("removal: incident-neutron MF3/MF4")
+    removal_curves = removal.build(data_dir, log)
+    check_removal_keys(removal_curves, nuc)
+
+    # Image order is fixed; a new table appends after the existing ones.
+    img = image.ImageBuilder()
+    dose_rows = dose.add_to_image(dose_tables, img)
+    photon_rows = photon.add_to_image(photon_curves, img)
+    removal_rows = removal.add_to_image(removal_curves, img)
+    raw = img.raw()
+
+    index = cpp_index.write_index([
+        nuclides.index_section(nuc),
+        image.index_section(raw),
+        dose.index_section(dose_rows),
+        photon.index_section(photon_rows),
+        removal.index_section(removal_rows),
+    ])
+    prov = [("removal", c.key, c.source, c.stand_in) for c in removal_curves]
+    prov += [("photon", c.symbol, provenance.source_from_manifest(c.version, c.file), "")
+             for c in photon_curves]
+    clamped = [f"{c.key} ({c.clamped})" for c in removal_curves if c.clamped and not c.stand_in]
+    if clamped:
+        log("removal: negative differences stored as 0 at points of " + ", ".join(clamped))
+    return {
+        "index.h": Output(index.encode("ascii")),
+        image.ARCHIVE_NAME: Output(image.archive(raw), image.unarchive),
+        "provenance.csv": Output(provenance.write_csv(prov)),
+    }
+
+
+def check_removal_keys(curves, nuc) -> None:
+    """Every nuclide with a mass must have a removal curve."""
+    keys = {c.key for c in curves}
+    missing = [name for name, _mass in nuc.masses if name not in keys]
+    if missing:
+        raise ValueError(f"nuclides without a removal curve: {missing}")
 
 
 def write(outputs: dict[str, Output], out_dir: Path) -> None:

@@ -1,0 +1,16 @@
+// The one interpolation law of the tables: log-log per segment, linear where
+// a bracketing energy or value is not positive, nothing outside the grid.
+#pragma once
+
+#include <optional>
+#include <span>
+
+namespace tolvane {
+
+// Value of the curve (xs, ys) at x; none when xs has fewer than 2 points or x
+// lies outside [xs.front(), xs.back()] (NaN included). xs is non-decreasing; a
+// repeated energy is a step, and at the step energy the value after it is
+// used. ys must hold at least as many values as xs.
+std::optional<double> interpolate(std::span<const double> xs, std::span<const double> ys, double x);
+
+}  // namespace tolvane
