@@ -1,5 +1,6 @@
 // The nine point-kernel calculation functions. Each converts its arguments in
-// signature order, runs one engine operation and wraps the outcome.
+// signature order, runs one engine operation and wraps the outcome. The Layer
+// objects are read in place (they are immutable and held for the call).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,31 +56,33 @@ PyObject* transmission_by_energy(ParamsBase& params, Particle particle, PyObject
                                  Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* a[2];
     if (!match_args(params, args, nargs, kwnames, a)) return nullptr;
-    auto layers = convert_layers(a[0], "layers");
+    auto layers = borrow_layers(a[0], "layers");
     if (!layers) return nullptr;
     auto energy = parse_energy_spec(a[1]);
     if (!energy) return raise_energy_ev_error();
-    return float_or_raise(transmission(*layers, *energy, particle));
+    LayerStack stack(layers->layers);
+    return float_or_raise(transmission(stack, *energy, particle));
 }
 
 PyObject* flux_by_energy(ParamsBase& params, Particle particle, PyObject* const* args,
                          Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* a[3];
     if (!match_args(params, args, nargs, kwnames, a)) return nullptr;
-    auto layers = convert_layers(a[0], "layers");
+    auto layers = borrow_layers(a[0], "layers");
     if (!layers) return nullptr;
     auto model = convert_buildup_model_arg(a[2], "buildup");
     if (!model) return nullptr;
     auto energy = parse_energy_spec(a[1]);
     if (!energy) return raise_energy_ev_error();
-    return calc_result_or_raise(point_kernel_flux(*layers, *energy, particle, *model));
+    LayerStack stack(layers->layers);
+    return calc_result_or_raise(point_kernel_flux(stack, *energy, particle, *model));
 }
 
 PyObject* dose_by_energy(ParamsBase& params, Particle particle, PyObject* const* args,
                          Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* a[4];
     if (!match_args(params, args, nargs, kwnames, a)) return nullptr;
-    auto layers = convert_layers(a[0], "layers");
+    auto layers = borrow_layers(a[0], "layers");
     if (!layers) return nullptr;
     if (!geometry_is_str(a[2])) return nullptr;
     auto model = convert_buildup_model_arg(a[3], "buildup");
@@ -88,7 +91,8 @@ PyObject* dose_by_energy(ParamsBase& params, Particle particle, PyObject* const*
     if (!geometry) return nullptr;
     auto energy = parse_energy_spec(a[1]);
     if (!energy) return raise_energy_ev_error();
-    return calc_result_or_raise(point_kernel_dose(*layers, *energy, particle, *model, *geometry));
+    LayerStack stack(layers->layers);
+    return calc_result_or_raise(point_kernel_dose(stack, *energy, particle, *model, *geometry));
 }
 
 Params<2> neutron_transmission_params("calculate_neutron_transmission_fraction", 2, "layers",
@@ -161,11 +165,12 @@ PyObject* calculate_transmission(PyObject*, PyObject* const* args, Py_ssize_t na
     return guard([&]() -> PyObject* {
         PyObject* a[2];
         if (!match_args(transmission_params, args, nargs, kwnames, a)) return nullptr;
-        auto layers = convert_layers(a[0], "layers");
+        auto layers = borrow_layers(a[0], "layers");
         if (!layers) return nullptr;
         auto source = convert_source(a[1], "source");
         if (!source) return nullptr;
-        return float_or_raise(transmission(*layers, source->energy, source->particle));
+        LayerStack stack(layers->layers);
+        return float_or_raise(transmission(stack, source->energy, source->particle));
     });
 }
 
@@ -173,7 +178,7 @@ PyObject* calculate_flux(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     return guard([&]() -> PyObject* {
         PyObject* a[3];
         if (!match_args(flux_params, args, nargs, kwnames, a)) return nullptr;
-        auto layers = convert_layers(a[0], "layers");
+        auto layers = borrow_layers(a[0], "layers");
         if (!layers) return nullptr;
         auto source = convert_source(a[1], "source");
         if (!source) return nullptr;
@@ -183,8 +188,9 @@ PyObject* calculate_flux(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
             return key;
         });
         if (!model) return nullptr;
+        LayerStack stack(layers->layers);
         return calc_result_or_raise(
-            point_kernel_flux(*layers, source->energy, source->particle, *model));
+            point_kernel_flux(stack, source->energy, source->particle, *model));
     });
 }
 
@@ -192,7 +198,7 @@ PyObject* calculate_dose(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     return guard([&]() -> PyObject* {
         PyObject* a[4];
         if (!match_args(dose_params, args, nargs, kwnames, a)) return nullptr;
-        auto layers = convert_layers(a[0], "layers");
+        auto layers = borrow_layers(a[0], "layers");
         if (!layers) return nullptr;
         auto source = convert_source(a[1], "source");
         if (!source) return nullptr;
@@ -206,8 +212,9 @@ PyObject* calculate_dose(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
             return key;
         });
         if (!model) return nullptr;
+        LayerStack stack(layers->layers);
         return calc_result_or_raise(
-            point_kernel_dose(*layers, source->energy, source->particle, *model, *geometry));
+            point_kernel_dose(stack, source->energy, source->particle, *model, *geometry));
     });
 }
 
