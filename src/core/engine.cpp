@@ -150,8 +150,8 @@ Result<double> LayerStack::neutron_sum(Resolved& r, double energy_ev) {
 }
 
 // Photon cross sections are per element, and the isotopes of one element sit
-// next to each other in the name-sorted list: each run of them evaluates its
-// element's curve once.
+// next to each other in the name-sorted list: each run of them takes its
+// element's value once.
 Result<double> LayerStack::photon_sum(Resolved& r, double energy_ev) {
     if (r.photon_runs.capacity() == 0) r.photon_runs.reserve(r.nuclides.size());
     double sum = 0.0;
@@ -159,18 +159,40 @@ Result<double> LayerStack::photon_sum(Resolved& r, double energy_ev) {
     for (std::size_t run = 0; j < r.nuclides.size(); ++run) {
         if (run == r.photon_runs.size()) {
             const std::string_view element = element_of(r.nuclides[j].nuclide);
-            auto record = find_photon_record(element);
-            if (!record) return record.take_error();
+            auto index = element_index(element);
+            if (!index) return index.take_error();
             std::size_t end = j + 1;
             while (end < r.nuclides.size() && element_of(r.nuclides[end].nuclide) == element) ++end;
-            r.photon_runs.push_back({*record, end});
+            r.photon_runs.push_back({*index, end});
         }
         const PhotonRun& pr = r.photon_runs[run];
-        auto sigma = curve_value(pr.record, pr.record.key, energy_ev);
+        auto sigma = element_sigma(pr.element, energy_ev);
         if (!sigma) return sigma.take_error();
         for (; j < pr.end; ++j) sum += number_density_term(*sigma, r.nuclides[j]);
     }
     return sum;
+}
+
+// The element's entry, its record looked up when the element is first met.
+Result<std::size_t> LayerStack::element_index(std::string_view element) {
+    for (std::size_t k = 0; k < elements_.size(); ++k) {
+        if (elements_[k].record.key == element) return k;
+    }
+    auto record = find_photon_record(element);
+    if (!record) return record.take_error();
+    elements_.push_back({*record});
+    return elements_.size() - 1;
+}
+
+Result<double> LayerStack::element_sigma(std::size_t element, double energy_ev) {
+    ElementCurve& e = elements_[element];
+    if (e.has_value && e.energy == energy_ev) return e.sigma;
+    auto sigma = curve_value(e.record, e.record.key, energy_ev);
+    if (!sigma) return sigma.take_error();
+    e.has_value = true;
+    e.energy = energy_ev;
+    e.sigma = *sigma;
+    return *sigma;
 }
 
 Result<double> macroscopic_cross_section(const Layer& layer, double energy_ev, Particle particle) {

@@ -3,7 +3,6 @@
 // objects are read in place (they are immutable and held for the call).
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,10 +19,6 @@
 namespace tolvane::py {
 
 namespace {
-
-constexpr std::string_view particle_key_text(Particle p) {
-    return p == Particle::Neutron ? "neutron" : "photon";
-}
 
 // The `buildup` of the Source family, resolved against the result's quantity
 // key. The key is only composed when the object could need it.
@@ -184,7 +179,7 @@ PyObject* calculate_flux(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         if (!source) return nullptr;
         auto model = resolve_buildup_arg(a[2], [&] {
             std::string key = "flux-";
-            key += particle_key_text(source->particle);
+            key += particle_name(source->particle);
             return key;
         });
         if (!model) return nullptr;
@@ -208,7 +203,7 @@ PyObject* calculate_dose(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
             std::string key = "dose-";
             key += *geometry;
             key += '-';
-            key += particle_key_text(source->particle);
+            key += particle_name(source->particle);
             return key;
         });
         if (!model) return nullptr;

@@ -318,10 +318,12 @@ TEST(LayerStack, ReusedLookupsGiveTheSameBits) {
         material_layer(30.0, {{"H", 0.01}, {"O", 0.53}, {"Si", 0.34}, {"Ca", 0.04},
                               {"Al", 0.03}, {"Fe", 0.01}, {"Na", 0.02}, {"K", 0.01}},
                        2.3),
-        void_layer(1.0), material_layer(2.0, {{"Pb", 1.0}}, 11.35)};
+        void_layer(1.0), material_layer(2.0, {{"Pb", 1.0}}, 11.35),
+        material_layer(3.0, {{"Fe", 1.0}}, 7.874)};
     tolvane::LayerStack stack(layers);
-    // Alternate particles and energies so that every cached record and the
-    // last-Σ memory are both hit and bypassed.
+    // Alternate particles and energies so that every cached record, the
+    // last-Σ memory and iron's photon value (shared by two layers) are both
+    // hit and bypassed.
     for (double e : {1e6, 2e6, 2e6, 1e6, 1.41e7}) {
         for (Particle p : {Particle::Neutron, Particle::Photon, Particle::Photon}) {
             for (std::size_t i = 0; i < layers.size(); ++i) {
