@@ -4,6 +4,7 @@
 #include "python/functions.h"
 #include "python/py_buildup.h"
 #include "python/py_buildup_model.h"
+#include "python/py_fit.h"
 #include "python/py_plan_types.h"
 #include "python/py_types.h"
 
@@ -20,6 +21,7 @@ const ClassEntry kClasses[] = {
     {"Source", init_source_type, &SourceType},
     {"BuildupResult", init_buildup_result_type, &BuildupResultType},
     {"InterpolationResult", init_interpolation_result_type, &InterpolationResultType},
+    {"BuildupFit", init_buildup_fit_type, &BuildupFitType},
     {"Quantity", init_quantity_type, &QuantityType},
     {"WeightWindowPlan", init_weight_window_plan_type, &WeightWindowPlanType},
     {"GridDiagnostics", init_grid_diagnostics_type, &GridDiagnosticsType},
