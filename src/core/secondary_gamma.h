@@ -23,6 +23,8 @@
 
 namespace tolvane {
 
+class PhotonSigmaTable;
+
 // What one or more evaluations over the same materials look up once: the
 // resolved compositions, Σ of every layer at the neutron energy, the photon
 // lines and spectra each layer emits, the dose coefficient of every photon
@@ -51,6 +53,7 @@ private:
     Prepared& prepared_for(double energy_ev, std::string_view geometry);
 
     LayerStack stack_;
+    std::unique_ptr<PhotonSigmaTable> photon_sigma_;  // Σ of stack_'s layers at photon energies
     std::vector<std::unique_ptr<Prepared>> prepared_;  // most recently used last
 };
 
