@@ -30,16 +30,11 @@ struct PhotonSigmaTable::LayerTerms {
 
 namespace {
 
-// The interpolation law of the tables (see interpolate()) on a curve whose
-// logarithms are at hand: same segment, same operations, same bits.
-std::optional<double> curve_value(const PhotonSigmaTable::Curve& c, double x, double log_x) {
+// The interpolation law of the tables (see interpolate()) on segment k of a
+// curve whose logarithms are at hand: same operations, same bits.
+double segment_value(const PhotonSigmaTable::Curve& c, std::size_t k, double x, double log_x) {
     const auto xs = c.record.energies;
     const auto ys = c.record.values;
-    const std::size_t n = xs.size();
-    if (n < 2) return std::nullopt;
-    if (!(x >= xs[0] && x <= xs[n - 1])) return std::nullopt;
-    std::size_t k = static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin()) - 1;
-    if (k > n - 2) k = n - 2;
     const double x0 = xs[k], x1 = xs[k + 1], y0 = ys[k], y1 = ys[k + 1];
     if (x1 == x0) return y1;
     if (x0 <= 0.0 || x1 <= 0.0 || y0 <= 0.0 || y1 <= 0.0) {
@@ -104,21 +99,54 @@ const PhotonSigmaTable::LayerTerms& PhotonSigmaTable::terms(std::size_t i) {
     return *layers_[i];
 }
 
-Result<double> PhotonSigmaTable::sigma(std::size_t i, double energy_ev, double log_energy) {
+void PhotonSigmaTable::sigmas(std::size_t i, std::span<const double> energy,
+                              std::span<const double> log_energy,
+                              std::span<const std::uint32_t> ascending, std::vector<double>& value,
+                              std::vector<Failure>& failures) {
     const LayerTerms& t = terms(i);
-    if (t.is_void) return 0.0;
-    if (t.use_stack) return stack_.macroscopic_cross_section(i, energy_ev, Particle::Photon);
-    const NuclideFractions& list = *t.nuclides;
-    double sum = 0.0;
-    std::size_t j = 0;
-    for (const auto& run : t.runs) {
-        const auto sigma = curve_value(*run.curve, energy_ev, log_energy);
-        if (!sigma) return stack_.macroscopic_cross_section(i, energy_ev, Particle::Photon);
-        for (; j < run.end; ++j) {
-            sum += *sigma * kBarnCm2 * list[j].mass_fraction * kAvogadro / list[j].atomic_mass;
+    value.assign(energy.size(), 0.0);
+    failures.clear();
+    if (t.is_void) return;
+    // Energies the sweep cannot take (no curve, or outside one) go to the stack.
+    std::vector<unsigned char> to_stack(energy.size(), t.use_stack ? 1 : 0);
+    if (!t.use_stack) {
+        const NuclideFractions& list = *t.nuclides;
+        std::size_t first = 0;
+        for (const auto& run : t.runs) {
+            const auto xs = run.curve->record.energies;
+            const std::size_t n = xs.size();
+            std::size_t k = 0;
+            for (const std::uint32_t at : ascending) {
+                const double x = energy[at];
+                if (to_stack[at]) continue;
+                if (n < 2 || !(x >= xs[0] && x <= xs[n - 1])) {
+                    to_stack[at] = 1;
+                    continue;
+                }
+                while (k + 1 < n && xs[k + 1] <= x) ++k;  // the last k with xs[k] <= x
+                const double sigma = segment_value(*run.curve, std::min(k, n - 2), x, log_energy[at]);
+                double sum = value[at];
+                for (std::size_t j = first; j < run.end; ++j) {
+                    sum += sigma * kBarnCm2 * list[j].mass_fraction * kAvogadro / list[j].atomic_mass;
+                }
+                value[at] = sum;
+            }
+            first = run.end;
         }
     }
-    return t.density * sum;
+    for (std::size_t at = 0; at < energy.size(); ++at) {
+        if (!to_stack[at]) {
+            value[at] = t.density * value[at];
+            continue;
+        }
+        auto sigma = stack_.macroscopic_cross_section(i, energy[at], Particle::Photon);
+        if (sigma) {
+            value[at] = *sigma;
+        } else {
+            value[at] = 0.0;
+            failures.push_back({at, sigma.take_error()});
+        }
+    }
 }
 
 }  // namespace tolvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -27,9 +28,19 @@ public:
     PhotonSigmaTable(const PhotonSigmaTable&) = delete;
     PhotonSigmaTable& operator=(const PhotonSigmaTable&) = delete;
 
-    // Σ in 1/cm of layer i at energy_ev, log_energy being std::log(energy_ev).
-    // The layer's composition must resolve (its neutron Σ succeeded).
-    Result<double> sigma(std::size_t i, double energy_ev, double log_energy);
+    struct Failure {
+        std::size_t index;  // into the energies
+        CalcError error;
+    };
+
+    // Σ in 1/cm of layer i at each of the energies, given with their
+    // logarithms and the order that sorts them ascending (each curve is then
+    // swept once instead of searched per energy). value[k] is Σ at energy[k]
+    // unless k is listed in failures with the stack's error. The layer's
+    // composition must resolve (its neutron Σ succeeded).
+    void sigmas(std::size_t i, std::span<const double> energy, std::span<const double> log_energy,
+                std::span<const std::uint32_t> ascending, std::vector<double>& value,
+                std::vector<Failure>& failures);
 
     struct Curve;
     struct LayerTerms;

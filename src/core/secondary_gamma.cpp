@@ -9,6 +9,7 @@
 // order the lines and bins are met layer by layer and nuclide by nuclide.
 #include "core/secondary_gamma.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -154,19 +155,30 @@ Emission layer_emission(LayerStack& stack, std::size_t i, Prepared& p) {
 // Extends the prepared layers to the first n: their emission, then Σ of each
 // new layer at every photon energy known by then (the energies of layers
 // further out are never attenuated by it).
-void prepare_layers(LayerStack& stack, PhotonSigmaTable& sigma, Prepared& p, std::size_t n) {
+void prepare_layers(LayerStack& stack, PhotonSigmaTable& table, Prepared& p, std::size_t n) {
+    if (p.emission.size() >= n) return;
     const std::size_t count = stack.size();
+    std::vector<std::uint32_t> ascending;
+    std::vector<double> sigma;
+    std::vector<PhotonSigmaTable::Failure> failures;
     for (std::size_t j = p.emission.size(); j < n; ++j) {
         p.emission.push_back(layer_emission(stack, j, p));
-        for (std::size_t id = 0; id < p.photon_energy.size(); ++id) {
-            auto s = sigma.sigma(j, p.photon_energy[id], p.photon_log_energy[id]);
-            const std::size_t at = id * count + j;
-            if (s) {
-                p.photon_sigma[at] = *s;
-                p.photon_sigma_ok[at] = 1;
-            } else {
-                p.photon_sigma_error.emplace(at, s.take_error());
-            }
+        const std::size_t known = p.photon_energy.size();
+        ascending.resize(known);
+        for (std::size_t id = 0; id < known; ++id) ascending[id] = static_cast<std::uint32_t>(id);
+        // Not-a-number energies last, so the sweep order stays well defined.
+        std::sort(ascending.begin(), ascending.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const double x = p.photon_energy[a], y = p.photon_energy[b];
+            return x < y || (!std::isnan(x) && std::isnan(y));
+        });
+        table.sigmas(j, p.photon_energy, p.photon_log_energy, ascending, sigma, failures);
+        for (std::size_t id = 0; id < known; ++id) {
+            p.photon_sigma[id * count + j] = sigma[id];
+            p.photon_sigma_ok[id * count + j] = 1;
+        }
+        for (auto& f : failures) {
+            p.photon_sigma_ok[f.index * count + j] = 0;
+            p.photon_sigma_error.emplace(f.index * count + j, std::move(f.error));
         }
     }
 }
