@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,6 +182,8 @@ std::vector<Case> cases() {
     };
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class AgreesWithLiteralModel : public testing::TestWithParam<Case> {};
 
 TEST_P(AgreesWithLiteralModel, SameBits) {
@@ -272,6 +275,8 @@ struct ErrorCase {
     const char* geometry;
     const char* text;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorOrder : public testing::TestWithParam<ErrorCase> {};
 

@@ -77,6 +77,8 @@ LINES = [(1e6, 1.0), (2e6, 1.0)]
         (("steel", D_T, "AP"), {}, TypeError, "argument 'layers': Can't extract `str` to `Vec`"),
         (([Layer(1.0)], 5, "ap"), {}, TypeError,
          "argument 'source': 'int' object cannot be converted to 'Source'"),
+        (([Layer(1.0)], Source("photon", LINES), 5), {}, TypeError,
+         "argument 'geometry': 'int' object cannot be converted to 'PyString'"),
         # the geometry is checked before the source's particle and energy
         (([Layer(1.0)], Source("photon", LINES), "ap"), {}, ValueError,
          'invalid geometry "ap": must be one of ["AP", "PA", "RLAT", "LLAT", "ROT", "ISO"]'),
