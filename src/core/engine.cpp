@@ -48,12 +48,12 @@ struct Path {
 
 Result<Path> trace_path(LayerStack& stack, double energy_ev, Particle particle) {
     Path path;
-    const auto layers = stack.layers();
-    for (std::size_t i = 0; i < layers.size(); ++i) {
+    for (std::size_t i = 0; i < stack.size(); ++i) {
         auto sigma = stack.macroscopic_cross_section(i, energy_ev, particle);
         if (!sigma) return sigma.take_error();
-        path.optical_thickness += *sigma * layers[i].thickness;
-        path.distance += layers[i].thickness;
+        const double thickness = stack.layer(i).thickness;
+        path.optical_thickness += *sigma * thickness;
+        path.distance += thickness;
     }
     return path;
 }
@@ -80,12 +80,20 @@ PointKernelResult zero_sums() {
 
 }  // namespace
 
-LayerStack::LayerStack(std::span<const Layer> layers) : layers_(layers), resolved_(layers.size()) {}
+LayerStack::LayerStack(std::span<const Layer> layers) {
+    slots_.reserve(layers.size());
+    for (const Layer& layer : layers) slots_.push_back({&layer, std::nullopt});
+}
+
+LayerStack::LayerStack(std::span<const Layer* const> layers) {
+    slots_.reserve(layers.size());
+    for (const Layer* layer : layers) slots_.push_back({layer, std::nullopt});
+}
 
 Result<LayerStack::Resolved*> LayerStack::resolve(std::size_t i) {
-    std::optional<Resolved>& slot = resolved_[i];
+    std::optional<Resolved>& slot = slots_[i].resolved;
     if (!slot) {
-        const Material& material = *layers_[i].material;
+        const Material& material = *slots_[i].layer->material;
         auto fractions = resolve_composition(material.composition, material.fraction);
         if (!fractions) return fractions.take_error();
         slot.emplace();
@@ -95,7 +103,7 @@ Result<LayerStack::Resolved*> LayerStack::resolve(std::size_t i) {
 }
 
 Result<const NuclideFractions*> LayerStack::composition(std::size_t i) {
-    if (!layers_[i].material) return static_cast<const NuclideFractions*>(nullptr);
+    if (!slots_[i].layer->material) return static_cast<const NuclideFractions*>(nullptr);
     auto r = resolve(i);
     if (!r) return r.take_error();
     return &(*r)->nuclides;
@@ -103,7 +111,7 @@ Result<const NuclideFractions*> LayerStack::composition(std::size_t i) {
 
 Result<double> LayerStack::macroscopic_cross_section(std::size_t i, double energy_ev,
                                                      Particle particle) {
-    const Layer& layer = layers_[i];
+    const Layer& layer = *slots_[i].layer;
     if (!layer.material) return 0.0;
     auto r = resolve(i);
     if (!r) return r.take_error();
@@ -125,6 +133,7 @@ Result<double> LayerStack::macroscopic_cross_section(std::size_t i, double energ
 // Each nuclide's removal record is found once per call, in list order, so a
 // missing record is reported where a fresh lookup would report it.
 Result<double> LayerStack::neutron_sum(Resolved& r, double energy_ev) {
+    if (r.removal.capacity() == 0) r.removal.reserve(r.nuclides.size());
     double sum = 0.0;
     for (std::size_t j = 0; j < r.nuclides.size(); ++j) {
         const NuclideFraction& n = r.nuclides[j];
@@ -141,26 +150,49 @@ Result<double> LayerStack::neutron_sum(Resolved& r, double energy_ev) {
 }
 
 // Photon cross sections are per element, and the isotopes of one element sit
-// next to each other in the name-sorted list: each run of them evaluates its
-// element's curve once.
+// next to each other in the name-sorted list: each run of them takes its
+// element's value once.
 Result<double> LayerStack::photon_sum(Resolved& r, double energy_ev) {
+    if (r.photon_runs.capacity() == 0) r.photon_runs.reserve(r.nuclides.size());
     double sum = 0.0;
     std::size_t j = 0;
     for (std::size_t run = 0; j < r.nuclides.size(); ++run) {
         if (run == r.photon_runs.size()) {
             const std::string_view element = element_of(r.nuclides[j].nuclide);
-            auto record = find_photon_record(element);
-            if (!record) return record.take_error();
+            auto index = element_index(element);
+            if (!index) return index.take_error();
             std::size_t end = j + 1;
             while (end < r.nuclides.size() && element_of(r.nuclides[end].nuclide) == element) ++end;
-            r.photon_runs.push_back({*record, end});
+            r.photon_runs.push_back({*index, end});
         }
         const PhotonRun& pr = r.photon_runs[run];
-        auto sigma = curve_value(pr.record, pr.record.key, energy_ev);
+        auto sigma = element_sigma(pr.element, energy_ev);
         if (!sigma) return sigma.take_error();
         for (; j < pr.end; ++j) sum += number_density_term(*sigma, r.nuclides[j]);
     }
     return sum;
+}
+
+// The element's entry, its record looked up when the element is first met.
+Result<std::size_t> LayerStack::element_index(std::string_view element) {
+    for (std::size_t k = 0; k < elements_.size(); ++k) {
+        if (elements_[k].record.key == element) return k;
+    }
+    auto record = find_photon_record(element);
+    if (!record) return record.take_error();
+    elements_.push_back({*record});
+    return elements_.size() - 1;
+}
+
+Result<double> LayerStack::element_sigma(std::size_t element, double energy_ev) {
+    ElementCurve& e = elements_[element];
+    if (e.has_value && e.energy == energy_ev) return e.sigma;
+    auto sigma = curve_value(e.record, e.record.key, energy_ev);
+    if (!sigma) return sigma.take_error();
+    e.has_value = true;
+    e.energy = energy_ev;
+    e.sigma = *sigma;
+    return *sigma;
 }
 
 Result<double> macroscopic_cross_section(const Layer& layer, double energy_ev, Particle particle) {
@@ -203,6 +235,10 @@ Result<double> transmission_lines(std::span<const Layer> layers, const EnergyLin
 Result<double> transmission(std::span<const Layer> layers, const EnergySpec& energy,
                             Particle particle) {
     LayerStack stack(layers);
+    return transmission(stack, energy, particle);
+}
+
+Result<double> transmission(LayerStack& stack, const EnergySpec& energy, Particle particle) {
     if (const auto* mono = std::get_if<MonoEnergy>(&energy)) {
         return transmission(stack, mono->energy_ev, particle);
     }
@@ -257,6 +293,11 @@ Result<PointKernelResult> point_kernel_lines_flux(std::span<const Layer> layers,
 Result<PointKernelResult> point_kernel_flux(std::span<const Layer> layers, const EnergySpec& energy,
                                             Particle particle, const BuildupModel& model) {
     LayerStack stack(layers);
+    return point_kernel_flux(stack, energy, particle, model);
+}
+
+Result<PointKernelResult> point_kernel_flux(LayerStack& stack, const EnergySpec& energy,
+                                            Particle particle, const BuildupModel& model) {
     if (const auto* mono = std::get_if<MonoEnergy>(&energy)) {
         return point_kernel_mono(stack, mono->energy_ev, particle, model);
     }

@@ -25,20 +25,25 @@ inline constexpr double kFourPi = 12.566370614359172;
 inline constexpr double kPicosievertToSievert = 1e-12;
 
 // The layers of one calculation. Each material's composition is resolved the
-// first time the layer is needed, and each nuclide's curve record the first
-// time it is evaluated; both are kept until the stack goes away, so that every
-// energy of one call (spectrum lines, secondary photons, importance radii)
-// reuses them. Each layer also remembers its last Σ, so asking again for the
-// same energy and particle costs nothing. All of it is deterministic, so the
-// numbers are the same bits as with fresh lookups. Lives for one call only.
+// first time the layer is needed, and each curve record is looked up the
+// first time it is evaluated; both are kept until the stack goes away, so that
+// every energy of one call (spectrum lines, secondary photons, importance
+// radii) reuses them. Each layer remembers its last Σ, and each element its
+// last photon cross section, so asking again at the same energy (another
+// layer holding iron, the same layer again) costs nothing. All of it is
+// deterministic, so the numbers are the same bits as with fresh lookups.
+// Lives for one call only.
 class LayerStack {
 public:
     explicit LayerStack(std::span<const Layer> layers);
+    // Layers held elsewhere (the binding layer's immutable Layer objects),
+    // innermost first; they must outlive the stack.
+    explicit LayerStack(std::span<const Layer* const> layers);
     LayerStack(const LayerStack&) = delete;
     LayerStack& operator=(const LayerStack&) = delete;
 
-    std::span<const Layer> layers() const { return layers_; }
-    std::size_t size() const { return layers_.size(); }
+    std::size_t size() const { return slots_.size(); }
+    const Layer& layer(std::size_t i) const { return *slots_[i].layer; }
 
     // Σ in 1/cm of layer i at the energy: ρ × Σ σ × 1e-24 × w × N_A / A over
     // the resolved nuclides in name order (photon σ is that of the nuclide's
@@ -51,15 +56,23 @@ public:
     Result<const NuclideFractions*> composition(std::size_t i);
 
 private:
-    // What one material layer has looked up so far.
-    struct PhotonRun {
-        CurveRecord record;  // the element's curve; its key is the element symbol
-        std::size_t end;     // the run covers nuclides up to (not including) this index
+    // An element's photon curve with the last value taken from it.
+    struct ElementCurve {
+        CurveRecord record;  // its key is the element symbol
+        bool has_value = false;
+        double energy = 0.0;
+        double sigma = 0.0;
     };
+    // Consecutive nuclides of one element in a resolved composition.
+    struct PhotonRun {
+        std::size_t element;  // index into elements_
+        std::size_t end;      // the run covers nuclides up to (not including) this index
+    };
+    // What one material layer has looked up so far.
     struct Resolved {
         NuclideFractions nuclides;
         std::vector<CurveRecord> removal;    // records of nuclides[0 .. removal.size())
-        std::vector<PhotonRun> photon_runs;  // consecutive nuclides of one element each
+        std::vector<PhotonRun> photon_runs;  // covering nuclides[0 .. photon_runs.back().end)
         bool has_last = false;               // the last Σ computed for this layer
         Particle last_particle = Particle::Neutron;
         double last_energy = 0.0;
@@ -68,10 +81,16 @@ private:
 
     Result<Resolved*> resolve(std::size_t i);
     static Result<double> neutron_sum(Resolved& r, double energy_ev);
-    static Result<double> photon_sum(Resolved& r, double energy_ev);
+    Result<double> photon_sum(Resolved& r, double energy_ev);
+    Result<double> element_sigma(std::size_t element, double energy_ev);
+    Result<std::size_t> element_index(std::string_view element);
 
-    std::span<const Layer> layers_;
-    std::vector<std::optional<Resolved>> resolved_;
+    struct Slot {
+        const Layer* layer;
+        std::optional<Resolved> resolved;  // filled when the layer is first needed
+    };
+    std::vector<Slot> slots_;
+    std::vector<ElementCurve> elements_;  // every element met so far, in order met
 };
 
 // Σ of one layer, resolving its composition afresh.
@@ -86,7 +105,8 @@ Result<double> transmission_lines(LayerStack& stack, const EnergyLines& lines, P
 Result<double> transmission_lines(std::span<const Layer> layers, const EnergyLines& lines,
                                   Particle particle);
 
-// Mono transmission or transmission_lines, by the kind of the spec.
+// Mono transmission or transmission_lines, for one energy or for lines.
+Result<double> transmission(LayerStack& stack, const EnergySpec& energy, Particle particle);
 Result<double> transmission(std::span<const Layer> layers, const EnergySpec& energy,
                             Particle particle);
 
@@ -112,7 +132,9 @@ Result<PointKernelResult> point_kernel_lines_dose(std::span<const Layer> layers,
                                                   const BuildupModel& model,
                                                   std::string_view geometry);
 
-// point_kernel_mono or point_kernel_lines_flux, by the kind of the spec.
+// point_kernel_mono or point_kernel_lines_flux, for one energy or for lines.
+Result<PointKernelResult> point_kernel_flux(LayerStack& stack, const EnergySpec& energy,
+                                            Particle particle, const BuildupModel& model);
 Result<PointKernelResult> point_kernel_flux(std::span<const Layer> layers, const EnergySpec& energy,
                                             Particle particle, const BuildupModel& model);
 

@@ -72,7 +72,7 @@ PhotonSigmaTable::Curve* PhotonSigmaTable::curve(std::string_view element) {
 const PhotonSigmaTable::LayerTerms& PhotonSigmaTable::terms(std::size_t i) {
     if (layers_[i]) return *layers_[i];
     auto t = std::make_unique<LayerTerms>();
-    const Layer& layer = stack_.layers()[i];
+    const Layer& layer = stack_.layer(i);
     if (!layer.material) {
         t->is_void = true;
     } else {

@@ -114,7 +114,7 @@ std::uint32_t layer_photon(Emission& out, std::unordered_map<std::uint32_t, std:
 // resolved already (its neutron Σ succeeded).
 Emission layer_emission(LayerStack& stack, std::size_t i, Prepared& p) {
     Emission out;
-    const Layer& layer = stack.layers()[i];
+    const Layer& layer = stack.layer(i);
     if (!layer.material) return out;
     auto composition = stack.composition(i);
     if (!composition) throw InternalFault("composition failed after its cross section succeeded");
@@ -187,6 +187,8 @@ void prepare_layers(LayerStack& stack, PhotonSigmaTable& table, Prepared& p, std
 
 SecondaryGammaCache::SecondaryGammaCache(std::span<const Layer> layers)
     : stack_(layers), photon_sigma_(std::make_unique<PhotonSigmaTable>(stack_)) {}
+SecondaryGammaCache::SecondaryGammaCache(std::span<const Layer* const> layers)
+    : stack_(layers), photon_sigma_(std::make_unique<PhotonSigmaTable>(stack_)) {}
 SecondaryGammaCache::~SecondaryGammaCache() = default;
 
 SecondaryGammaCache::Prepared& SecondaryGammaCache::prepared_for(double energy_ev,
@@ -213,22 +215,14 @@ SecondaryGammaCache::Prepared& SecondaryGammaCache::prepared_for(double energy_e
 }
 
 Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
-                                                     std::span<const Layer> layers,
+                                                     std::span<const double> thicknesses,
                                                      double energy_ev, std::string_view geometry,
                                                      const BuildupModel& model) {
-    const std::span<const Layer> own = cache.layers();
-    if (layers.size() > own.size()) throw InternalFault("more layers than the cache's stack");
-    if (layers.data() != own.data()) {
-        for (std::size_t k = 0; k < layers.size(); ++k) {
-            if (!same_material(layers[k], own[k])) {
-                throw InternalFault("layer material differs from the cache's stack");
-            }
-        }
-    }
+    if (thicknesses.size() > cache.size()) throw InternalFault("more layers than the cache's stack");
     // A NaN energy is refused here as the neutron point kernel would refuse it.
     if (!(energy_ev > 0.0)) return CalcError::invalid_energy(energy_ev);
 
-    const std::size_t n = layers.size();
+    const std::size_t n = thicknesses.size();
     Prepared& p = cache.prepared_for(energy_ev, geometry);
 
     // Neutron Σ per layer in order: the first failure is the point kernel's.
@@ -251,7 +245,7 @@ Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
     radius[0] = 0.0;
     depth[0] = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        thickness[i] = layers[i].thickness;
+        thickness[i] = thicknesses[i];
         depth[i + 1] = depth[i] + *p.neutron_sigma[i] * thickness[i];
         radius[i + 1] = radius[i] + thickness[i];
     }
@@ -268,7 +262,7 @@ Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
     std::vector<unsigned char> blocked;  // a photon cross section failed on the way out
     double photon_dose = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!layers[i].material) continue;
+        if (!cache.layer(i).material) continue;
         const Emission& emission = p.emission[i];
         const double t = thickness[i];
         const double mid = t * 0.5 + radius[i];
@@ -337,11 +331,40 @@ Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
     return out;
 }
 
+Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
+                                                     std::span<const Layer> layers,
+                                                     double energy_ev, std::string_view geometry,
+                                                     const BuildupModel& model) {
+    if (layers.size() > cache.size()) throw InternalFault("more layers than the cache's stack");
+    std::vector<double> thicknesses;
+    thicknesses.reserve(layers.size());
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        if (!same_material(layers[k], cache.layer(k))) {
+            throw InternalFault("layer material differs from the cache's stack");
+        }
+        thicknesses.push_back(layers[k].thickness);
+    }
+    return compute_secondary_gamma(cache, thicknesses, energy_ev, geometry, model);
+}
+
 Result<SecondaryGammaResult> compute_secondary_gamma(std::span<const Layer> layers,
                                                      double energy_ev, std::string_view geometry,
                                                      const BuildupModel& model) {
     SecondaryGammaCache cache(layers);
-    return compute_secondary_gamma(cache, layers, energy_ev, geometry, model);
+    std::vector<double> thicknesses;
+    thicknesses.reserve(layers.size());
+    for (const Layer& l : layers) thicknesses.push_back(l.thickness);
+    return compute_secondary_gamma(cache, thicknesses, energy_ev, geometry, model);
+}
+
+Result<SecondaryGammaResult> compute_secondary_gamma(std::span<const Layer* const> layers,
+                                                     double energy_ev, std::string_view geometry,
+                                                     const BuildupModel& model) {
+    SecondaryGammaCache cache(layers);
+    std::vector<double> thicknesses;
+    thicknesses.reserve(layers.size());
+    for (const Layer* l : layers) thicknesses.push_back(l->thickness);
+    return compute_secondary_gamma(cache, thicknesses, energy_ev, geometry, model);
 }
 
 }  // namespace tolvane

@@ -1,8 +1,8 @@
 // The nine point-kernel calculation functions. Each converts its arguments in
-// signature order, runs one engine operation and wraps the outcome.
+// signature order, runs one engine operation and wraps the outcome. The Layer
+// objects are read in place (they are immutable and held for the call).
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,10 +19,6 @@
 namespace tolvane::py {
 
 namespace {
-
-constexpr std::string_view particle_key_text(Particle p) {
-    return p == Particle::Neutron ? "neutron" : "photon";
-}
 
 // The `buildup` of the Source family, resolved against the result's quantity
 // key. The key is only composed when the object could need it.
@@ -55,31 +51,33 @@ PyObject* transmission_by_energy(ParamsBase& params, Particle particle, PyObject
                                  Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* a[2];
     if (!match_args(params, args, nargs, kwnames, a)) return nullptr;
-    auto layers = convert_layers(a[0], "layers");
+    auto layers = borrow_layers(a[0], "layers");
     if (!layers) return nullptr;
     auto energy = parse_energy_spec(a[1]);
     if (!energy) return raise_energy_ev_error();
-    return float_or_raise(transmission(*layers, *energy, particle));
+    LayerStack stack(layers->layers);
+    return float_or_raise(transmission(stack, *energy, particle));
 }
 
 PyObject* flux_by_energy(ParamsBase& params, Particle particle, PyObject* const* args,
                          Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* a[3];
     if (!match_args(params, args, nargs, kwnames, a)) return nullptr;
-    auto layers = convert_layers(a[0], "layers");
+    auto layers = borrow_layers(a[0], "layers");
     if (!layers) return nullptr;
     auto model = convert_buildup_model_arg(a[2], "buildup");
     if (!model) return nullptr;
     auto energy = parse_energy_spec(a[1]);
     if (!energy) return raise_energy_ev_error();
-    return calc_result_or_raise(point_kernel_flux(*layers, *energy, particle, *model));
+    LayerStack stack(layers->layers);
+    return calc_result_or_raise(point_kernel_flux(stack, *energy, particle, *model));
 }
 
 PyObject* dose_by_energy(ParamsBase& params, Particle particle, PyObject* const* args,
                          Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* a[4];
     if (!match_args(params, args, nargs, kwnames, a)) return nullptr;
-    auto layers = convert_layers(a[0], "layers");
+    auto layers = borrow_layers(a[0], "layers");
     if (!layers) return nullptr;
     if (!geometry_is_str(a[2])) return nullptr;
     auto model = convert_buildup_model_arg(a[3], "buildup");
@@ -88,7 +86,8 @@ PyObject* dose_by_energy(ParamsBase& params, Particle particle, PyObject* const*
     if (!geometry) return nullptr;
     auto energy = parse_energy_spec(a[1]);
     if (!energy) return raise_energy_ev_error();
-    return calc_result_or_raise(point_kernel_dose(*layers, *energy, particle, *model, *geometry));
+    LayerStack stack(layers->layers);
+    return calc_result_or_raise(point_kernel_dose(stack, *energy, particle, *model, *geometry));
 }
 
 Params<2> neutron_transmission_params("calculate_neutron_transmission_fraction", 2, "layers",
@@ -161,11 +160,12 @@ PyObject* calculate_transmission(PyObject*, PyObject* const* args, Py_ssize_t na
     return guard([&]() -> PyObject* {
         PyObject* a[2];
         if (!match_args(transmission_params, args, nargs, kwnames, a)) return nullptr;
-        auto layers = convert_layers(a[0], "layers");
+        auto layers = borrow_layers(a[0], "layers");
         if (!layers) return nullptr;
         auto source = convert_source(a[1], "source");
         if (!source) return nullptr;
-        return float_or_raise(transmission(*layers, source->energy, source->particle));
+        LayerStack stack(layers->layers);
+        return float_or_raise(transmission(stack, source->energy, source->particle));
     });
 }
 
@@ -173,18 +173,19 @@ PyObject* calculate_flux(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     return guard([&]() -> PyObject* {
         PyObject* a[3];
         if (!match_args(flux_params, args, nargs, kwnames, a)) return nullptr;
-        auto layers = convert_layers(a[0], "layers");
+        auto layers = borrow_layers(a[0], "layers");
         if (!layers) return nullptr;
         auto source = convert_source(a[1], "source");
         if (!source) return nullptr;
         auto model = resolve_buildup_arg(a[2], [&] {
             std::string key = "flux-";
-            key += particle_key_text(source->particle);
+            key += particle_name(source->particle);
             return key;
         });
         if (!model) return nullptr;
+        LayerStack stack(layers->layers);
         return calc_result_or_raise(
-            point_kernel_flux(*layers, source->energy, source->particle, *model));
+            point_kernel_flux(stack, source->energy, source->particle, *model));
     });
 }
 
@@ -192,7 +193,7 @@ PyObject* calculate_dose(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     return guard([&]() -> PyObject* {
         PyObject* a[4];
         if (!match_args(dose_params, args, nargs, kwnames, a)) return nullptr;
-        auto layers = convert_layers(a[0], "layers");
+        auto layers = borrow_layers(a[0], "layers");
         if (!layers) return nullptr;
         auto source = convert_source(a[1], "source");
         if (!source) return nullptr;
@@ -202,12 +203,13 @@ PyObject* calculate_dose(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
             std::string key = "dose-";
             key += *geometry;
             key += '-';
-            key += particle_key_text(source->particle);
+            key += particle_name(source->particle);
             return key;
         });
         if (!model) return nullptr;
+        LayerStack stack(layers->layers);
         return calc_result_or_raise(
-            point_kernel_dose(*layers, source->energy, source->particle, *model, *geometry));
+            point_kernel_dose(stack, source->energy, source->particle, *model, *geometry));
     });
 }
 

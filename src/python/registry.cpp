@@ -4,6 +4,7 @@
 #include "python/functions.h"
 #include "python/py_buildup.h"
 #include "python/py_buildup_model.h"
+#include "python/py_fit.h"
 #include "python/py_plan_types.h"
 #include "python/py_types.h"
 
@@ -20,6 +21,7 @@ const ClassEntry kClasses[] = {
     {"Source", init_source_type, &SourceType},
     {"BuildupResult", init_buildup_result_type, &BuildupResultType},
     {"InterpolationResult", init_interpolation_result_type, &InterpolationResultType},
+    {"BuildupFit", init_buildup_fit_type, &BuildupFitType},
     {"Quantity", init_quantity_type, &QuantityType},
     {"WeightWindowPlan", init_weight_window_plan_type, &WeightWindowPlanType},
     {"GridDiagnostics", init_grid_diagnostics_type, &GridDiagnosticsType},
@@ -29,6 +31,7 @@ const ClassEntry kClasses[] = {
                         METH_FASTCALL | METH_KEYWORDS
 
 PyMethodDef kFunctions[] = {
+    // 1-6
     {"calculate_neutron_transmission_fraction", FASTCALL_KW(calculate_neutron_transmission_fraction),
      kCalculateNeutronTransmissionFractionDoc},
     {"calculate_photon_transmission_fraction", FASTCALL_KW(calculate_photon_transmission_fraction),
@@ -41,8 +44,10 @@ PyMethodDef kFunctions[] = {
      kCalculateNeutronDoseRateDoc},
     {"calculate_photon_dose_rate", FASTCALL_KW(calculate_photon_dose_rate),
      kCalculatePhotonDoseRateDoc},
+    // 7
     {"calculate_secondary_photon_dose", FASTCALL_KW(calculate_secondary_photon_dose),
      kCalculateSecondaryPhotonDoseDoc},
+    // 8-10
     {"calculate_transmission", FASTCALL_KW(calculate_transmission), kCalculateTransmissionDoc},
     {"calculate_flux", FASTCALL_KW(calculate_flux), kCalculateFluxDoc},
     {"calculate_dose", FASTCALL_KW(calculate_dose), kCalculateDoseDoc},

@@ -136,6 +136,38 @@ TEST(PointKernel, DoseIsCoefficientTimesFlux) {
     }
 }
 
+TEST(Physics, IronAtOneMeVByHand) {
+    // 1 MeV photons through 10 cm of iron at 7.874 g/cm3, computed here from
+    // the photon cross section of each of Fe54-Fe58 (that of their element),
+    // the IUPAC abundances and the NIST isotope masses.
+    struct Isotope {
+        const char* name;
+        double atom_fraction;
+        double nist_mass;
+    };
+    const Isotope iron[] = {{"Fe54", 0.05845, 53.9396090}, {"Fe56", 0.91754, 55.9349363},
+                            {"Fe57", 0.02119, 56.9353928}, {"Fe58", 0.00282, 57.9332744}};
+    double molar_mass = 0.0;
+    for (const auto& i : iron) molar_mass += i.atom_fraction * i.nist_mass;
+    double mu_rho = 0.0;  // cm2/g
+    for (const auto& i : iron) {
+        auto sigma = tolvane::photon_xs(tolvane::element_of(i.name), 1e6);
+        ASSERT_TRUE(sigma.ok());
+        const double mass_fraction = i.atom_fraction * i.nist_mass / molar_mass;
+        mu_rho += *sigma * 1e-24 * 6.02214076e23 * mass_fraction / i.nist_mass;
+    }
+    const double tau = mu_rho * 7.874 * 10.0;
+
+    const std::vector<Layer> layers{material_layer(10.0, {{"Fe", 1.0}}, 7.874)};
+    auto r = tolvane::point_kernel_mono(layers, 1e6, Particle::Photon, BuildupModel::none());
+    ASSERT_TRUE(r.ok());
+    // The tables' masses are NIST's rounded to six decimals.
+    EXPECT_NEAR(r->optical_thickness, tau, tau * 1e-7);
+    EXPECT_NEAR(r->transmission, std::exp(-tau), std::exp(-tau) * 1e-6);
+    // NIST XCOM: 0.05995 cm2/g for iron at 1 MeV, coherent scattering included.
+    EXPECT_NEAR(r->optical_thickness / (7.874 * 10.0), 0.05995, 0.05995 * 0.02);
+}
+
 // ---- line spectra -------------------------------------------------------------
 
 PointKernelResult dose_at(const std::vector<Layer>& layers, EnergySpec spec, Particle p) {
@@ -286,10 +318,12 @@ TEST(LayerStack, ReusedLookupsGiveTheSameBits) {
         material_layer(30.0, {{"H", 0.01}, {"O", 0.53}, {"Si", 0.34}, {"Ca", 0.04},
                               {"Al", 0.03}, {"Fe", 0.01}, {"Na", 0.02}, {"K", 0.01}},
                        2.3),
-        void_layer(1.0), material_layer(2.0, {{"Pb", 1.0}}, 11.35)};
+        void_layer(1.0), material_layer(2.0, {{"Pb", 1.0}}, 11.35),
+        material_layer(3.0, {{"Fe", 1.0}}, 7.874)};
     tolvane::LayerStack stack(layers);
-    // Alternate particles and energies so that every cached record and the
-    // last-Σ memory are both hit and bypassed.
+    // Alternate particles and energies so that every cached record, the
+    // last-Σ memory and iron's photon value (shared by two layers) are both
+    // hit and bypassed.
     for (double e : {1e6, 2e6, 2e6, 1e6, 1.41e7}) {
         for (Particle p : {Particle::Neutron, Particle::Photon, Particle::Photon}) {
             for (std::size_t i = 0; i < layers.size(); ++i) {

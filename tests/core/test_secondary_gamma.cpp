@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -192,6 +193,12 @@ TEST_P(AgreesWithLiteralModel, SameBits) {
     ASSERT_TRUE(got.ok()) << got.error().display();
     EXPECT_GT(got->secondary_photon_dose, 0.0);
     expect_same(got, literal_model(c.layers, c.energy_ev, c.geometry, c.model));
+    // Layers held elsewhere, by pointer, as the binding layer passes them.
+    std::vector<const Layer*> held;
+    for (const Layer& l : c.layers) held.push_back(&l);
+    expect_same(tolvane::compute_secondary_gamma(std::span<const Layer* const>(held), c.energy_ev,
+                                                 c.geometry, c.model),
+                got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, AgreesWithLiteralModel, testing::ValuesIn(cases()),

@@ -101,25 +101,13 @@ def test_void_only_shield_transmits_everything(call, kind):
     assert (r if kind == "transmission" else r.transmission_fraction) == 1.0
 
 
-def test_iron_against_hand_computation_and_nist():
-    # 1 MeV photons through 10 cm of iron at 7.874 g/cm3, by hand: natural iron
-    # (IUPAC abundances, NIST isotope masses) with the iron photon cross section
-    # per atom at 1 MeV, 5.531324859148777 b.
-    isotopes = {"Fe54": (0.05845, 53.9396090), "Fe56": (0.91754, 55.9349363),
-                "Fe57": (0.02119, 56.9353928), "Fe58": (0.00282, 57.9332744)}
-    sigma_b = 5.531324859148777
-    molar_mass = sum(a * m for a, m in isotopes.values())
-    mass_fractions = {n: a * m / molar_mass for n, (a, m) in isotopes.items()}
-    mu_rho = sum(sigma_b * 1e-24 * w * 6.02214076e23 / isotopes[n][1]
-                 for n, w in mass_fractions.items())
-    tau = mu_rho * 7.874 * 10.0
-
+def test_iron_mass_attenuation_against_nist():
+    # 1 MeV photons through 10 cm of iron at 7.874 g/cm3 (the hand computation
+    # from the tables is in the engine's C++ tests). NIST XCOM gives 0.05995
+    # cm2/g for iron at 1 MeV, coherent scattering included.
     r = tc.calculate_flux([Layer(10.0, Material({"Fe": 1.0}, 7.874))], Source("photon", 1e6))
-    assert r.optical_thickness == pytest.approx(tau, rel=1e-7)
-    assert r.transmission_fraction == pytest.approx(math.exp(-tau), rel=1e-6)
-    assert r.flux == pytest.approx(math.exp(-tau) / (FOUR_PI * 100.0), rel=1e-6)
-    # NIST XCOM mass attenuation coefficient of iron at 1 MeV, coherent included.
     assert r.optical_thickness / (7.874 * 10.0) == pytest.approx(0.05995, rel=0.02)
+    assert r.flux == pytest.approx(r.transmission_fraction / (FOUR_PI * 100.0), rel=1e-15)
 
 
 # ---- the two families agree --------------------------------------------------------
@@ -404,3 +392,18 @@ def test_missing_argument_wording():
         tc.calculate_dose([Layer(1.0)])
     assert str(e.value) == \
         "calculate_dose() missing 2 required positional arguments: 'source' and 'geometry'"
+
+
+def test_layers_are_fixed_at_the_call():
+    # An energy whose float conversion empties the caller's list: the call still
+    # computes with the layers it was given.
+    layers = shield()
+    expected = fields(tc.calculate_photon_dose_rate(layers, 1e6, "AP"))
+
+    class Emptying:
+        def __float__(self):
+            layers.clear()
+            return 1e6
+
+    assert fields(tc.calculate_photon_dose_rate(layers, Emptying(), "AP")) == expected
+    assert layers == []
