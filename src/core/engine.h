@@ -105,7 +105,7 @@ Result<double> transmission_lines(LayerStack& stack, const EnergyLines& lines, P
 Result<double> transmission_lines(std::span<const Layer> layers, const EnergyLines& lines,
                                   Particle particle);
 
-// Mono transmission or transmission_lines, by the kind of the spec.
+// Mono transmission or transmission_lines, for one energy or for lines.
 Result<double> transmission(LayerStack& stack, const EnergySpec& energy, Particle particle);
 Result<double> transmission(std::span<const Layer> layers, const EnergySpec& energy,
                             Particle particle);
@@ -132,7 +132,7 @@ Result<PointKernelResult> point_kernel_lines_dose(std::span<const Layer> layers,
                                                   const BuildupModel& model,
                                                   std::string_view geometry);
 
-// point_kernel_mono or point_kernel_lines_flux, by the kind of the spec.
+// point_kernel_mono or point_kernel_lines_flux, for one energy or for lines.
 Result<PointKernelResult> point_kernel_flux(LayerStack& stack, const EnergySpec& energy,
                                             Particle particle, const BuildupModel& model);
 Result<PointKernelResult> point_kernel_flux(std::span<const Layer> layers, const EnergySpec& energy,

@@ -9,6 +9,7 @@
 // order the lines and bins are met layer by layer and nuclide by nuclide.
 #include "core/secondary_gamma.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "core/dose.h"
 #include "core/photon_production.h"
+#include "core/photon_sigma_table.h"
 
 namespace tolvane {
 namespace {
@@ -26,14 +28,25 @@ constexpr double kPi = 3.141592653589793;
 // One step of a layer's photon emission, in the order the sum meets them.
 enum class Step : std::uint32_t {
     Line,      // a discrete line: value = σ × N × 1e-24
+    Unscored,  // a line outside the coefficient table: adds nothing, but its
+               // photon cross sections must still succeed
     Spectrum,  // a continuum spectrum starts: value = σ × N × 1e-24
     Bin,       // a bin of the spectrum above: value = width × mean density
 };
 
 struct Record {
     double value;
-    std::uint32_t photon;  // index into the photon energies (unused by Spectrum)
+    double coefficient;    // photon dose coefficient (Line and Bin)
+    std::uint32_t photon;  // index into the layer's photon energies (unused by Spectrum)
     Step step;
+};
+
+// What one material layer emits: its records in summation order, and the
+// distinct photon energies they use (indices into the prepared energies), so
+// that each energy's attenuation is computed once per layer and call.
+struct Emission {
+    std::vector<Record> records;
+    std::vector<std::uint32_t> photons;
 };
 
 // Layers must be the cache's stack or a truncation of it.
@@ -59,14 +72,15 @@ struct SecondaryGammaCache::Prepared {
     // the coefficient table) and Σ of every layer prepared so far.
     std::unordered_map<std::uint64_t, std::uint32_t> photon_index;
     std::vector<double> photon_energy;
+    std::vector<double> photon_log_energy;
     std::vector<double> photon_coefficient;
     std::vector<unsigned char> has_coefficient;
     std::vector<double> photon_sigma;            // [photon × layer count + layer]
     std::vector<unsigned char> photon_sigma_ok;  // same indexing
     std::unordered_map<std::size_t, CalcError> photon_sigma_error;
 
-    // Emission records of layers [0, records.size()).
-    std::vector<std::vector<Record>> records;
+    // Emission of layers [0, emission.size()).
+    std::vector<Emission> emission;
 };
 
 namespace {
@@ -78,6 +92,7 @@ std::uint32_t photon_id(Prepared& p, double energy_ev, std::size_t layer_count) 
                                                      static_cast<std::uint32_t>(p.photon_energy.size()));
     if (inserted) {
         p.photon_energy.push_back(energy_ev);
+        p.photon_log_energy.push_back(std::log(energy_ev));
         auto k = dose_coefficient(energy_ev, Particle::Photon, p.geometry);
         p.photon_coefficient.push_back(k ? *k : 0.0);
         p.has_coefficient.push_back(k ? 1 : 0);
@@ -87,27 +102,38 @@ std::uint32_t photon_id(Prepared& p, double energy_ev, std::size_t layer_count) 
     return it->second;
 }
 
-// The emission records of material layer i at the neutron energy. Its
-// composition resolved already (its neutron Σ succeeded).
-std::vector<Record> emission_records(LayerStack& stack, std::size_t i, Prepared& p) {
-    std::vector<Record> out;
-    const Layer& layer = stack.layers()[i];
+// Index of a prepared photon energy in the layer's own list.
+std::uint32_t layer_photon(Emission& out, std::unordered_map<std::uint32_t, std::uint32_t>& local,
+                           std::uint32_t id) {
+    auto [it, inserted] = local.try_emplace(id, static_cast<std::uint32_t>(out.photons.size()));
+    if (inserted) out.photons.push_back(id);
+    return it->second;
+}
+
+// The emission of material layer i at the neutron energy. Its composition
+// resolved already (its neutron Σ succeeded).
+Emission layer_emission(LayerStack& stack, std::size_t i, Prepared& p) {
+    Emission out;
+    const Layer& layer = stack.layer(i);
     if (!layer.material) return out;
     auto composition = stack.composition(i);
     if (!composition) throw InternalFault("composition failed after its cross section succeeded");
+    std::unordered_map<std::uint32_t, std::uint32_t> local;
     const double density = layer.material->density;
     for (const NuclideFraction& n : **composition) {
         const double atoms = density * n.mass_fraction * kAvogadro / n.atomic_mass;
         for (const PhotonLine& line : discrete_photon_lines(n.nuclide, p.energy_ev)) {
             const std::uint32_t id = photon_id(p, line.energy_ev, stack.size());
-            out.push_back({line.cross_section_b * atoms * kBarnCm2, id, Step::Line});
+            out.records.push_back({line.cross_section_b * atoms * kBarnCm2, p.photon_coefficient[id],
+                                   layer_photon(out, local, id),
+                                   p.has_coefficient[id] ? Step::Line : Step::Unscored});
         }
         for (const PhotonSpectrum& spectrum : continuum_photon_spectra(n.nuclide, p.energy_ev)) {
             const auto& e = spectrum.energies_ev;
             const auto& d = spectrum.densities;
             if (e.size() < 2) continue;
-            const std::size_t start = out.size();
-            out.push_back({spectrum.cross_section_b * atoms * kBarnCm2, 0, Step::Spectrum});
+            const std::size_t start = out.records.size();
+            out.records.push_back({spectrum.cross_section_b * atoms * kBarnCm2, 0.0, 0, Step::Spectrum});
             for (std::size_t k = 0; k + 1 < e.size(); ++k) {
                 const double width = e[k + 1] - e[k];
                 if (width <= 0.0) continue;
@@ -117,37 +143,52 @@ std::vector<Record> emission_records(LayerStack& stack, std::size_t i, Prepared&
                 // A bin without a dose coefficient adds nothing and its
                 // cross-section failures are ignored: it can be left out.
                 if (!p.has_coefficient[id]) continue;
-                out.push_back({width * ((d[k] + d[k + 1]) * 0.5), id, Step::Bin});
+                out.records.push_back({width * ((d[k] + d[k + 1]) * 0.5), p.photon_coefficient[id],
+                                       layer_photon(out, local, id), Step::Bin});
             }
-            if (out.size() == start + 1) out.pop_back();
+            if (out.records.size() == start + 1) out.records.pop_back();
         }
     }
     return out;
 }
 
-// Extends the prepared layers to the first n: their emission records, then Σ
-// of each new layer at every photon energy known by then (the energies of
-// layers further out are never attenuated by it).
-void prepare_layers(LayerStack& stack, Prepared& p, std::size_t n) {
+// Extends the prepared layers to the first n: their emission, then Σ of each
+// new layer at every photon energy known by then (the energies of layers
+// further out are never attenuated by it).
+void prepare_layers(LayerStack& stack, PhotonSigmaTable& table, Prepared& p, std::size_t n) {
+    if (p.emission.size() >= n) return;
     const std::size_t count = stack.size();
-    for (std::size_t j = p.records.size(); j < n; ++j) {
-        p.records.push_back(emission_records(stack, j, p));
-        for (std::size_t id = 0; id < p.photon_energy.size(); ++id) {
-            auto sigma = stack.macroscopic_cross_section(j, p.photon_energy[id], Particle::Photon);
-            const std::size_t at = id * count + j;
-            if (sigma) {
-                p.photon_sigma[at] = *sigma;
-                p.photon_sigma_ok[at] = 1;
-            } else {
-                p.photon_sigma_error.emplace(at, sigma.take_error());
-            }
+    std::vector<std::uint32_t> ascending;
+    std::vector<double> sigma;
+    std::vector<PhotonSigmaTable::Failure> failures;
+    for (std::size_t j = p.emission.size(); j < n; ++j) {
+        p.emission.push_back(layer_emission(stack, j, p));
+        const std::size_t known = p.photon_energy.size();
+        ascending.resize(known);
+        for (std::size_t id = 0; id < known; ++id) ascending[id] = static_cast<std::uint32_t>(id);
+        // Not-a-number energies last, so the sweep order stays well defined.
+        std::sort(ascending.begin(), ascending.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const double x = p.photon_energy[a], y = p.photon_energy[b];
+            return x < y || (!std::isnan(x) && std::isnan(y));
+        });
+        table.sigmas(j, p.photon_energy, p.photon_log_energy, ascending, sigma, failures);
+        for (std::size_t id = 0; id < known; ++id) {
+            p.photon_sigma[id * count + j] = sigma[id];
+            p.photon_sigma_ok[id * count + j] = 1;
+        }
+        for (auto& f : failures) {
+            p.photon_sigma_ok[f.index * count + j] = 0;
+            p.photon_sigma_error.emplace(f.index * count + j, std::move(f.error));
         }
     }
 }
 
 }  // namespace
 
-SecondaryGammaCache::SecondaryGammaCache(std::span<const Layer> layers) : stack_(layers) {}
+SecondaryGammaCache::SecondaryGammaCache(std::span<const Layer> layers)
+    : stack_(layers), photon_sigma_(std::make_unique<PhotonSigmaTable>(stack_)) {}
+SecondaryGammaCache::SecondaryGammaCache(std::span<const Layer* const> layers)
+    : stack_(layers), photon_sigma_(std::make_unique<PhotonSigmaTable>(stack_)) {}
 SecondaryGammaCache::~SecondaryGammaCache() = default;
 
 SecondaryGammaCache::Prepared& SecondaryGammaCache::prepared_for(double energy_ev,
@@ -174,22 +215,14 @@ SecondaryGammaCache::Prepared& SecondaryGammaCache::prepared_for(double energy_e
 }
 
 Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
-                                                     std::span<const Layer> layers,
+                                                     std::span<const double> thicknesses,
                                                      double energy_ev, std::string_view geometry,
                                                      const BuildupModel& model) {
-    const std::span<const Layer> own = cache.layers();
-    if (layers.size() > own.size()) throw InternalFault("more layers than the cache's stack");
-    if (layers.data() != own.data()) {
-        for (std::size_t k = 0; k < layers.size(); ++k) {
-            if (!same_material(layers[k], own[k])) {
-                throw InternalFault("layer material differs from the cache's stack");
-            }
-        }
-    }
+    if (thicknesses.size() > cache.size()) throw InternalFault("more layers than the cache's stack");
     // A NaN energy is refused here as the neutron point kernel would refuse it.
     if (!(energy_ev > 0.0)) return CalcError::invalid_energy(energy_ev);
 
-    const std::size_t n = layers.size();
+    const std::size_t n = thicknesses.size();
     Prepared& p = cache.prepared_for(energy_ev, geometry);
 
     // Neutron Σ per layer in order: the first failure is the point kernel's.
@@ -204,7 +237,7 @@ Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
         p.neutron_coefficient = dose_coefficient(energy_ev, Particle::Neutron, p.geometry);
     }
     if (!*p.neutron_coefficient) return p.neutron_coefficient->error();
-    prepare_layers(cache.stack_, p, n);
+    prepare_layers(cache.stack_, *cache.photon_sigma_, p, n);
 
     // Inner radii r and cumulative neutron optical thickness T at each
     // boundary; the point-kernel flux at the outer radius R = r[n].
@@ -212,7 +245,7 @@ Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
     radius[0] = 0.0;
     depth[0] = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        thickness[i] = layers[i].thickness;
+        thickness[i] = thicknesses[i];
         depth[i + 1] = depth[i] + *p.neutron_sigma[i] * thickness[i];
         radius[i + 1] = radius[i] + thickness[i];
     }
@@ -225,9 +258,12 @@ Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
     const std::size_t count = cache.stack_.size();
     const double* sigma_g = p.photon_sigma.data();
     const unsigned char* ok = p.photon_sigma_ok.data();
+    std::vector<double> attenuation;  // exp(−τ) of each photon energy of the layer
+    std::vector<unsigned char> blocked;  // a photon cross section failed on the way out
     double photon_dose = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!layers[i].material) continue;
+        if (!cache.layer(i).material) continue;
+        const Emission& emission = p.emission[i];
         const double t = thickness[i];
         const double mid = t * 0.5 + radius[i];
         const double tau_mid = *p.neutron_sigma[i] * 0.5 * t + depth[i];
@@ -235,34 +271,50 @@ Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
                                 evaluate_buildup(model, tau_mid);
         const double to_surface = outer - mid;
         const double spread = 1.0 / (to_surface * kFourPi * to_surface);
+
+        // Optical thickness from the mid-radius out, per photon energy. A
+        // failing layer adds nothing here; lines refuse it below.
+        attenuation.resize(emission.photons.size());
+        blocked.resize(emission.photons.size());
+        for (std::size_t k = 0; k < emission.photons.size(); ++k) {
+            const std::size_t base = std::size_t{emission.photons[k]} * count;
+            bool failed = !ok[base + i];
+            double tau_g = failed ? 0.0 : sigma_g[base + i] * 0.5 * t;
+            for (std::size_t j = i + 1; j < n; ++j) {
+                if (ok[base + j]) {
+                    tau_g += sigma_g[base + j] * thickness[j];
+                } else {
+                    failed = true;
+                }
+            }
+            blocked[k] = failed;
+            attenuation[k] = std::exp(-tau_g);
+        }
+
         double produced = 0.0;  // continuum photons of the current spectrum
-        for (const Record& rec : p.records[i]) {
+        for (const Record& rec : emission.records) {
             switch (rec.step) {
-                case Step::Line: {
-                    const std::size_t base = std::size_t{rec.photon} * count;
-                    for (std::size_t j = i; j < n; ++j) {
-                        if (!ok[base + j]) return p.photon_sigma_error.at(base + j);
+                case Step::Line:
+                case Step::Unscored: {
+                    if (blocked[rec.photon]) {
+                        const std::size_t base = std::size_t{emission.photons[rec.photon]} * count;
+                        std::size_t j = i;
+                        while (ok[base + j]) ++j;
+                        return p.photon_sigma_error.at(base + j);
                     }
-                    if (!p.has_coefficient[rec.photon]) break;
-                    double tau_g = sigma_g[base + i] * 0.5 * t;
-                    for (std::size_t j = i + 1; j < n; ++j) tau_g += sigma_g[base + j] * thickness[j];
+                    if (rec.step == Step::Unscored) break;
                     const double photons = rec.value * flux_mid * 4.0 * kPi * mid * mid * t;
-                    photon_dose += photons * spread * std::exp(-tau_g) *
-                                   p.photon_coefficient[rec.photon] * kPicosievertToSievert;
+                    photon_dose += photons * spread * attenuation[rec.photon] * rec.coefficient *
+                                   kPicosievertToSievert;
                     break;
                 }
                 case Step::Spectrum:
                     produced = rec.value * flux_mid * 4.0 * kPi * mid * mid * t;
                     break;
                 case Step::Bin: {
-                    const std::size_t base = std::size_t{rec.photon} * count;
-                    double tau_g = ok[base + i] ? sigma_g[base + i] * 0.5 * t : 0.0;
-                    for (std::size_t j = i + 1; j < n; ++j) {
-                        if (ok[base + j]) tau_g += sigma_g[base + j] * thickness[j];
-                    }
                     double yield = rec.value * produced;
                     yield = yield * spread;
-                    photon_dose += std::exp(-tau_g) * yield * p.photon_coefficient[rec.photon] *
+                    photon_dose += attenuation[rec.photon] * yield * rec.coefficient *
                                    kPicosievertToSievert;
                     break;
                 }
@@ -279,11 +331,40 @@ Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
     return out;
 }
 
+Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
+                                                     std::span<const Layer> layers,
+                                                     double energy_ev, std::string_view geometry,
+                                                     const BuildupModel& model) {
+    if (layers.size() > cache.size()) throw InternalFault("more layers than the cache's stack");
+    std::vector<double> thicknesses;
+    thicknesses.reserve(layers.size());
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        if (!same_material(layers[k], cache.layer(k))) {
+            throw InternalFault("layer material differs from the cache's stack");
+        }
+        thicknesses.push_back(layers[k].thickness);
+    }
+    return compute_secondary_gamma(cache, thicknesses, energy_ev, geometry, model);
+}
+
 Result<SecondaryGammaResult> compute_secondary_gamma(std::span<const Layer> layers,
                                                      double energy_ev, std::string_view geometry,
                                                      const BuildupModel& model) {
     SecondaryGammaCache cache(layers);
-    return compute_secondary_gamma(cache, layers, energy_ev, geometry, model);
+    std::vector<double> thicknesses;
+    thicknesses.reserve(layers.size());
+    for (const Layer& l : layers) thicknesses.push_back(l.thickness);
+    return compute_secondary_gamma(cache, thicknesses, energy_ev, geometry, model);
+}
+
+Result<SecondaryGammaResult> compute_secondary_gamma(std::span<const Layer* const> layers,
+                                                     double energy_ev, std::string_view geometry,
+                                                     const BuildupModel& model) {
+    SecondaryGammaCache cache(layers);
+    std::vector<double> thicknesses;
+    thicknesses.reserve(layers.size());
+    for (const Layer* l : layers) thicknesses.push_back(l->thickness);
+    return compute_secondary_gamma(cache, thicknesses, energy_ev, geometry, model);
 }
 
 }  // namespace tolvane

@@ -23,6 +23,8 @@
 
 namespace tolvane {
 
+class PhotonSigmaTable;
+
 // What one or more evaluations over the same materials look up once: the
 // resolved compositions, Σ of every layer at the neutron energy, the photon
 // lines and spectra each layer emits, the dose coefficient of every photon
@@ -31,26 +33,29 @@ namespace tolvane {
 // first k layers, the last possibly thinner), as the importance function of the
 // weight-window planner needs. Keyed by neutron energy and geometry; a few such
 // sets are kept. Everything is deterministic, so results are the same bits as
-// a plain call's. Holds a view of `layers`: they must outlive the cache.
+// a plain call's. Refers to the layers: they must outlive the cache.
 class SecondaryGammaCache {
 public:
     explicit SecondaryGammaCache(std::span<const Layer> layers);
+    explicit SecondaryGammaCache(std::span<const Layer* const> layers);
     ~SecondaryGammaCache();
     SecondaryGammaCache(const SecondaryGammaCache&) = delete;
     SecondaryGammaCache& operator=(const SecondaryGammaCache&) = delete;
 
-    std::span<const Layer> layers() const { return stack_.layers(); }
+    std::size_t size() const { return stack_.size(); }
+    const Layer& layer(std::size_t i) const { return stack_.layer(i); }
 
     struct Prepared;  // the lookups for one (neutron energy, geometry)
 
 private:
     friend Result<SecondaryGammaResult> compute_secondary_gamma(
-        SecondaryGammaCache& cache, std::span<const Layer> layers, double energy_ev,
+        SecondaryGammaCache& cache, std::span<const double> thicknesses, double energy_ev,
         std::string_view geometry, const BuildupModel& model);
 
     Prepared& prepared_for(double energy_ev, std::string_view geometry);
 
     LayerStack stack_;
+    std::unique_ptr<PhotonSigmaTable> photon_sigma_;  // Σ of stack_'s layers at photon energies
     std::vector<std::unique_ptr<Prepared>> prepared_;  // most recently used last
 };
 
@@ -65,11 +70,21 @@ private:
 Result<SecondaryGammaResult> compute_secondary_gamma(std::span<const Layer> layers,
                                                      double energy_ev, std::string_view geometry,
                                                      const BuildupModel& model);
+Result<SecondaryGammaResult> compute_secondary_gamma(std::span<const Layer* const> layers,
+                                                     double energy_ev, std::string_view geometry,
+                                                     const BuildupModel& model);
 
-// The same with the lookups kept in `cache` across calls. `layers` is the
-// cache's stack or a truncation of it: at most as many layers, layer k holding
-// the material of the cache's layer k (any thickness). Anything else is a
-// broken invariant (InternalFault).
+// The same over the first thicknesses.size() layers of the cache's stack, layer
+// k being thicknesses[k] cm thick: the stack itself, or a truncation of it,
+// with the lookups kept in the cache across calls. More thicknesses than the
+// stack has layers is a broken invariant (InternalFault).
+Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
+                                                     std::span<const double> thicknesses,
+                                                     double energy_ev, std::string_view geometry,
+                                                     const BuildupModel& model);
+
+// The same for a stack given by its layers: layer k must hold the material of
+// the cache's layer k (InternalFault otherwise); its thickness is free.
 Result<SecondaryGammaResult> compute_secondary_gamma(SecondaryGammaCache& cache,
                                                      std::span<const Layer> layers,
                                                      double energy_ev, std::string_view geometry,

@@ -1,5 +1,6 @@
 // calculate_secondary_photon_dose: the coupled neutron and secondary-photon
 // dose of a monoenergetic neutron source, as a SecondaryGammaResult.
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -46,7 +47,7 @@ PyObject* calculate_secondary_photon_dose(PyObject*, PyObject* const* args, Py_s
     return guard([&]() -> PyObject* {
         PyObject* a[4];
         if (!match_args(secondary_params, args, nargs, kwnames, a)) return nullptr;
-        auto layers = convert_layers(a[0], "layers");
+        auto layers = borrow_layers(a[0], "layers");
         if (!layers) return nullptr;
         auto source = convert_source(a[1], "source");
         if (!source) return nullptr;
@@ -66,7 +67,8 @@ PyObject* calculate_secondary_photon_dose(PyObject*, PyObject* const* args, Py_s
             if (!resolved) return nullptr;
             model = std::move(*resolved);
         }
-        auto result = compute_secondary_gamma(*layers, mono->energy_ev, *geometry, model);
+        auto result = compute_secondary_gamma(std::span<const Layer* const>(layers->layers),
+                                              mono->energy_ev, *geometry, model);
         if (!result) return raise_calc_error(result.error());
         return new_secondary_gamma_result(std::move(*result));
     });

@@ -31,6 +31,7 @@ const ClassEntry kClasses[] = {
                         METH_FASTCALL | METH_KEYWORDS
 
 PyMethodDef kFunctions[] = {
+    // 1-6
     {"calculate_neutron_transmission_fraction", FASTCALL_KW(calculate_neutron_transmission_fraction),
      kCalculateNeutronTransmissionFractionDoc},
     {"calculate_photon_transmission_fraction", FASTCALL_KW(calculate_photon_transmission_fraction),
@@ -43,8 +44,10 @@ PyMethodDef kFunctions[] = {
      kCalculateNeutronDoseRateDoc},
     {"calculate_photon_dose_rate", FASTCALL_KW(calculate_photon_dose_rate),
      kCalculatePhotonDoseRateDoc},
+    // 7
     {"calculate_secondary_photon_dose", FASTCALL_KW(calculate_secondary_photon_dose),
      kCalculateSecondaryPhotonDoseDoc},
+    // 8-10
     {"calculate_transmission", FASTCALL_KW(calculate_transmission), kCalculateTransmissionDoc},
     {"calculate_flux", FASTCALL_KW(calculate_flux), kCalculateFluxDoc},
     {"calculate_dose", FASTCALL_KW(calculate_dose), kCalculateDoseDoc},

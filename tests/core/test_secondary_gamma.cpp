@@ -6,9 +6,12 @@
 // table, continuum spectra mixed between two incident energies).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,9 +179,11 @@ std::vector<Case> cases() {
         {"thermal_capture", {water(10.0), concrete(20.0)}, 0.0253, "ROT",
          BuildupModel::polynomial({0.3, 0.01})},
         {"lead_only", {lead(2.0), lead(3.0)}, 5e6, "LLAT", BuildupModel::constant(2.0)},
-        {"fe56_lines", {material_layer(4.0, {{"Fe56", 1.0}}, 7.874)}, 1e6, "RLAT", BuildupModel::none()},
+        {"fe56_alone", {material_layer(4.0, {{"Fe56", 1.0}}, 7.874)}, 1e6, "RLAT", BuildupModel::none()},
     };
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class AgreesWithLiteralModel : public testing::TestWithParam<Case> {};
 
@@ -188,6 +193,12 @@ TEST_P(AgreesWithLiteralModel, SameBits) {
     ASSERT_TRUE(got.ok()) << got.error().display();
     EXPECT_GT(got->secondary_photon_dose, 0.0);
     expect_same(got, literal_model(c.layers, c.energy_ev, c.geometry, c.model));
+    // Layers held elsewhere, by pointer, as the binding layer passes them.
+    std::vector<const Layer*> held;
+    for (const Layer& l : c.layers) held.push_back(&l);
+    expect_same(tolvane::compute_secondary_gamma(std::span<const Layer* const>(held), c.energy_ev,
+                                                 c.geometry, c.model),
+                got);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, AgreesWithLiteralModel, testing::ValuesIn(cases()),
@@ -272,6 +283,8 @@ struct ErrorCase {
     const char* text;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class ErrorOrder : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorOrder, FirstErrorWins) {
@@ -327,7 +340,7 @@ TEST(SecondaryGamma, VoidOnlyStackHasNoPhotons) {
 }
 
 TEST(SecondaryGamma, EmptyStackSpreadsOverNothing) {
-    auto got = tolvane::compute_secondary_gamma({}, 1e6, "AP", BuildupModel::none());
+    auto got = tolvane::compute_secondary_gamma(std::vector<Layer>{}, 1e6, "AP", BuildupModel::none());
     ASSERT_TRUE(got.ok());
     EXPECT_TRUE(std::isinf(got->neutron_dose));
     EXPECT_EQ(got->secondary_photon_dose, 0.0);
@@ -347,49 +360,66 @@ TEST(SecondaryGamma, NuclidesWithoutProductionDataAddNothing) {
     }
 }
 
+// The first candidate nuclide (with an atomic mass) whose production at the
+// neutron energy passes `wanted`; the production data decide which one.
+template <class Pred>
+std::string first_nuclide(double e, Pred wanted) {
+    for (const char* n : {"Fe56", "Gd157", "Ir191", "Sm149", "Eu153", "Hf177", "Co59", "Ta181",
+                          "Cs133", "Gd156", "Sm154", "B10", "Li6"}) {
+        if (tolvane::is_nuclide(n) && wanted(tolvane::discrete_photon_lines(n, e),
+                                             tolvane::continuum_photon_spectra(n, e))) {
+            return n;
+        }
+    }
+    return {};
+}
+
 // A single layer of a nuclide with lines only: its photons start at the
 // mid-radius t/2, cross half the layer and spread over 4π (t/2)².
 TEST(SecondaryGamma, OutermostLayerSeesHalfItsThickness) {
-    const double t = 6.0, e = 1e6, rho = 7.874;
-    const std::vector<Layer> layers{material_layer(t, {{"Fe56", 1.0}}, rho)};
-    ASSERT_TRUE(tolvane::continuum_photon_spectra("Fe56", e).empty());
-    const auto lines = tolvane::discrete_photon_lines("Fe56", e);
-    ASSERT_FALSE(lines.empty());
+    const double t = 6.0, e = 1.41e7, rho = 7.874;
+    const std::string nuclide = first_nuclide(e, [](const auto& lines, const auto& spectra) {
+        return !lines.empty() && spectra.empty();
+    });
+    ASSERT_FALSE(nuclide.empty()) << "no candidate nuclide has lines only";
+    const std::vector<Layer> layers{material_layer(t, {{nuclide, 1.0}}, rho)};
     const double half = t / 2;
     const double sigma_n = *tolvane::macroscopic_cross_section(layers[0], e, Particle::Neutron);
     const double phi_mid = std::exp(-sigma_n * half) / (4 * kPi * half * half);
-    const double atoms = rho * 6.02214076e23 / *tolvane::atomic_mass("Fe56");
+    const double atoms = rho * 6.02214076e23 / *tolvane::atomic_mass(nuclide);
     double expected = 0.0;
-    for (const PhotonLine& line : lines) {
+    for (const PhotonLine& line : tolvane::discrete_photon_lines(nuclide, e)) {
         const double mu = *tolvane::macroscopic_cross_section(layers[0], line.energy_ev, Particle::Photon);
         auto h = tolvane::dose_coefficient(line.energy_ev, Particle::Photon, "AP");
         if (!h) continue;
         const double produced = line.cross_section_b * 1e-24 * atoms * phi_mid * 4 * kPi * half * half * t;
         expected += produced * std::exp(-mu * half) / (4 * kPi * half * half) * *h * 1e-12;
     }
+    ASSERT_GT(expected, 0.0);
     auto got = tolvane::compute_secondary_gamma(layers, e, "AP", BuildupModel::none());
     ASSERT_TRUE(got.ok());
-    EXPECT_NEAR(got->secondary_photon_dose, expected, expected * 1e-12);
+    EXPECT_NEAR(got->secondary_photon_dose, expected, expected * 1e-12) << nuclide;
 
     // A void shell outside moves the surface out: only the spreading changes.
     const double v = 4.0;
-    auto farther = tolvane::compute_secondary_gamma({layers[0], void_layer(v)}, e, "AP", BuildupModel::none());
+    const std::vector<Layer> outside{layers[0], void_layer(v)};
+    auto farther = tolvane::compute_secondary_gamma(outside, e, "AP", BuildupModel::none());
     ASSERT_TRUE(farther.ok());
     EXPECT_NEAR(farther->secondary_photon_dose, expected * (half * half) / ((half + v) * (half + v)),
                 expected * 1e-12);
 }
 
 // Photon energies outside the photon coefficient table add nothing and do not
-// fail: lines below its first energy exist in the production data.
+// fail (the production data hold lines below its first energy).
 TEST(SecondaryGamma, PhotonsOutsideTheCoefficientTableAddNothing) {
-    const std::string nuclide = "Pu239";
-    const double e = 1e6;
-    const auto lines = tolvane::discrete_photon_lines(nuclide, e);
-    std::size_t outside = 0;
-    for (const PhotonLine& l : lines) outside += !tolvane::dose_coefficient(l.energy_ev, Particle::Photon, "AP").ok();
-    ASSERT_GT(outside, 0u) << "no line of " << nuclide << " lies outside the coefficient table";
-    ASSERT_LT(outside, lines.size());
-    const std::vector<Layer> layers{material_layer(1.0, {{nuclide, 1.0}}, 19.8)};
+    const double e = 1.41e7;
+    auto outside = [](const PhotonLine& l) { return !tolvane::dose_coefficient(l.energy_ev, Particle::Photon, "AP").ok(); };
+    const std::string nuclide = first_nuclide(e, [&](const auto& lines, const auto&) {
+        const auto n = std::count_if(lines.begin(), lines.end(), outside);
+        return n > 0 && static_cast<std::size_t>(n) < lines.size();
+    });
+    ASSERT_FALSE(nuclide.empty()) << "no candidate nuclide has a line outside the coefficient table";
+    const std::vector<Layer> layers{material_layer(1.0, {{nuclide, 1.0}}, 8.0), steel(1.0)};
     auto got = tolvane::compute_secondary_gamma(layers, e, "AP", BuildupModel::none());
     ASSERT_TRUE(got.ok()) << got.error().display();
     EXPECT_TRUE(std::isfinite(got->secondary_photon_dose));

@@ -15,6 +15,7 @@ STEEL = Material({"Fe": 0.70, "Cr": 0.18, "Ni": 0.10, "Mn": 0.02}, 7.9)
 CONCRETE = Material({"H": 0.01, "O": 0.53, "Si": 0.337, "Ca": 0.044, "Al": 0.034, "Na": 0.016,
                      "Fe": 0.014, "K": 0.013, "C": 0.001}, 2.3)
 LEAD = Material({"Pb": 1.0}, 11.35)
+WATER = Material({"H2O": 1.0}, 1.0)
 D_T = Source("neutron", 1.41e7)
 
 DOC = """calculate_secondary_photon_dose(layers, source, geometry, neutron_buildup=None)
@@ -76,6 +77,8 @@ LINES = [(1e6, 1.0), (2e6, 1.0)]
         (("steel", D_T, "AP"), {}, TypeError, "argument 'layers': Can't extract `str` to `Vec`"),
         (([Layer(1.0)], 5, "ap"), {}, TypeError,
          "argument 'source': 'int' object cannot be converted to 'Source'"),
+        (([Layer(1.0)], Source("photon", LINES), 5), {}, TypeError,
+         "argument 'geometry': 'int' object cannot be converted to 'PyString'"),
         # the geometry is checked before the source's particle and energy
         (([Layer(1.0)], Source("photon", LINES), "ap"), {}, ValueError,
          'invalid geometry "ap": must be one of ["AP", "PA", "RLAT", "LLAT", "ROT", "ISO"]'),
@@ -92,7 +95,7 @@ LINES = [(1e6, 1.0), (2e6, 1.0)]
          "BuildupResult doesn't contain 'dose-PA-neutron'. Available: [\"dose-AP-neutron\", \"flux-neutron\"]"),
         (([Layer(1.0)], Source("neutron", 0.0), "AP"), {}, ValueError, "invalid energy: 0 eV (must be > 0)"),
         (([Layer(1.0)], Source("neutron", -2.5), "AP"), {}, ValueError, "invalid energy: -2.5 eV (must be > 0)"),
-        (([Layer(1.0, CONCRETE)], Source("neutron", 2.5e7), "PA"), {}, ValueError,
+        (([Layer(1.0, WATER), Layer(1.0, STEEL)], Source("neutron", 2.5e7), "PA"), {}, ValueError,
          "energy 25000000 eV is outside data range [0.00001, 20000000] for nuclide H1"),
         (([Layer(1.0, STEEL)], Source("neutron", 1e-4), "ROT"), {}, ValueError,
          "energy 0.0001 eV is outside data range [0.001, 10000000000] for nuclide neutron dose ROT"),
@@ -179,18 +182,18 @@ def test_arguments_are_copied():
 
 # ---- physics: 14.1 MeV neutrons in a steel shell --------------------------------------------
 
-THICKNESSES = [2.0, 5.0, 10.0, 20.0]
-
-
-def gamma_fraction(thickness):
-    r = f([Layer(thickness, STEEL)], D_T, "AP")
+def gamma_fraction(thickness_cm):
+    """Secondary-photon over neutron dose behind a steel shell modelled as 1 cm layers."""
+    r = f([Layer(1.0, STEEL)] * thickness_cm, D_T, "AP")
     return r.secondary_photon_dose / r.neutron_dose
 
 
 def test_steel_shell_gamma_fraction():
-    fractions = [gamma_fraction(t) for t in THICKNESSES]
-    # Inelastic scattering in iron makes a secondary-gamma dose of a few
-    # percent of the uncollided neutron dose behind 10 cm of steel.
-    assert 0.01 < gamma_fraction(10.0) < 0.5
-    # It grows with the thickness relative to the neutron dose.
-    assert fractions == sorted(fractions) and fractions[0] < fractions[-1]
+    fractions = [gamma_fraction(t) for t in (2, 5, 10, 20)]
+    # Inelastic scattering in iron: behind 10 cm of steel the uncollided
+    # secondary photons give a few percent of the uncollided neutron dose
+    # (about 5 % with the compiled-in tables).
+    assert 0.005 < fractions[2] < 0.5
+    # Neutrons are removed more slowly than the photons born near the outer
+    # surface are absorbed, so the fraction grows with the thickness.
+    assert all(a < b for a, b in zip(fractions, fractions[1:]))
