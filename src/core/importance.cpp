@@ -137,15 +137,13 @@ Result<double> ImportanceFunction::dose(const Source& source, Truncation cut) {
 // The neutron-driven photon dose of the source's top energy (the mono energy,
 // or the largest line energy), whatever the source's particle.
 Result<double> ImportanceFunction::secondary_photon_dose(const Source& source, Truncation cut) {
-    if (!secondary_) {
-        cut_layers_.assign(layers_.begin(), layers_.end());
-        secondary_ = std::make_unique<SecondaryGammaCache>(cut_layers_);
-    }
+    if (!secondary_) secondary_ = std::make_unique<SecondaryGammaCache>(layers_);
+    cut_thicknesses_.clear();
     for (std::size_t i = 0; i < cut.count; ++i) {
-        cut_layers_[i].thickness = i + 1 == cut.count ? cut.last_thickness : layers_[i].thickness;
+        cut_thicknesses_.push_back(i + 1 == cut.count ? cut.last_thickness : layers_[i].thickness);
     }
-    auto r = compute_secondary_gamma(*secondary_, std::span<const Layer>(cut_layers_.data(), cut.count),
-                                     source_top_energy(source.energy), quantity_.geometry, none_);
+    auto r = compute_secondary_gamma(*secondary_, cut_thicknesses_, source_top_energy(source.energy),
+                                     quantity_.geometry, none_);
     if (!r) return r.take_error();
     return r->secondary_photon_dose;
 }

@@ -41,9 +41,8 @@ std::vector<Layer> truncated_layers(std::span<const Layer> layers, double r);
 // evaluation; the arithmetic per evaluation is the point-kernel engine's on the
 // truncated stack, in the same order, so every value is the same bits as a
 // fresh engine calculation. The secondary-photon quantity keeps its lookups in
-// a SecondaryGammaCache over a private copy of the layers, whose thicknesses
-// are set to the cut before each evaluation. Lives for one call; the layers
-// must outlive it.
+// a SecondaryGammaCache over the same layers and hands it the thicknesses of
+// each cut. Lives for one call; the layers must outlive it.
 class ImportanceFunction {
 public:
     ImportanceFunction(std::span<const Layer> layers, Quantity quantity);
@@ -85,7 +84,7 @@ private:
     BuildupModel none_ = BuildupModel::none();
     LayerStack stack_;
     std::deque<EnergyEntry> entries_;
-    std::vector<Layer> cut_layers_;  // secondary-photon quantity only
+    std::vector<double> cut_thicknesses_;  // secondary-photon quantity only
     std::unique_ptr<SecondaryGammaCache> secondary_;
     std::size_t evaluations_ = 0;
 };
