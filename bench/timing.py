@@ -2,12 +2,14 @@
 the same process, so they are comparable across noisy machines."""
 
 import math
+import time
 import timeit
 
 
 def best_ns(stmt, number=20000, repeat=7):
     """Best per-call time in ns of a zero-argument callable."""
-    times = timeit.repeat(stmt, number=number, repeat=repeat)
+    # thread CPU time: other processes on the shared cores do not count
+    times = timeit.repeat(stmt, number=number, repeat=repeat, timer=time.thread_time)
     return min(times) / number * 1e9
 
 

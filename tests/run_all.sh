@@ -20,4 +20,4 @@ else
 fi
 
 "$PYTHON" -m pip install -q '.[test]'
-"$PYTHON" -m pytest tests/python -q
+"$PYTHON" -m pytest tests/python tools/tablegen -q

@@ -57,7 +57,7 @@ Result<double> dose_coefficient(double energy_ev, Particle particle, std::string
     if (auto key = ascii_upper(geometry)) record = find_dose_record(particle, *key);
     if (!record) return CalcError::unknown_geometry(std::string(geometry));
     if (auto value = interpolate(record->energies, record->values, energy_ev)) return *value;
-    std::string name = particle == Particle::Neutron ? "neutron" : "photon";
+    std::string name(particle_name(particle));
     name += " dose ";
     name += geometry;
     return CalcError::energy_out_of_range(std::move(name), energy_ev, record->energies.front(),

@@ -54,7 +54,7 @@ PyObject* raise_energy_ev_error() {
     return nullptr;
 }
 
-std::optional<std::vector<Layer>> convert_layers(PyObject* obj, const char* name) {
+std::optional<BorrowedLayers> borrow_layers(PyObject* obj, const char* name) {
     if (PyUnicode_Check(obj)) {
         raise_arg_error(name, "Can't extract `str` to `Vec`");
         return std::nullopt;
@@ -63,22 +63,32 @@ std::optional<std::vector<Layer>> convert_layers(PyObject* obj, const char* name
         raise_cannot_convert(name, obj, "Sequence");
         return std::nullopt;
     }
-    Ref seq(PySequence_Fast(obj, ""));
-    if (!seq) {
+    // A tuple of the items, so that the Layer objects stay alive whatever
+    // Python code run by later argument conversions does to a list.
+    BorrowedLayers out{Ref(PySequence_Tuple(obj)), {}};
+    if (!out.keep) {
         prefix_pending_error(name);
         return std::nullopt;
     }
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
-    PyObject** items = PySequence_Fast_ITEMS(seq.get());
-    std::vector<Layer> layers;
-    layers.reserve(static_cast<size_t>(n));
+    const Py_ssize_t n = PyTuple_GET_SIZE(out.keep.get());
+    out.layers.reserve(static_cast<size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
-        if (!PyObject_TypeCheck(items[i], &LayerType)) {
-            raise_cannot_convert(name, items[i], "Layer");
+        PyObject* item = PyTuple_GET_ITEM(out.keep.get(), i);
+        if (!PyObject_TypeCheck(item, &LayerType)) {
+            raise_cannot_convert(name, item, "Layer");
             return std::nullopt;
         }
-        layers.push_back(unbox<Layer>(items[i]));
+        out.layers.push_back(&unbox<Layer>(item));
     }
+    return out;
+}
+
+std::optional<std::vector<Layer>> convert_layers(PyObject* obj, const char* name) {
+    auto borrowed = borrow_layers(obj, name);
+    if (!borrowed) return std::nullopt;
+    std::vector<Layer> layers;
+    layers.reserve(borrowed->layers.size());
+    for (const Layer* layer : borrowed->layers) layers.push_back(*layer);
     return layers;
 }
 

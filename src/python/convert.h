@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/problem.h"
+#include "python/ref.h"
 
 namespace tolvane::py {
 
@@ -21,6 +22,16 @@ PyObject* raise_energy_ev_error();
 
 // Copies a sequence of Layer objects; failures carry the "argument 'name': " prefix.
 std::optional<std::vector<Layer>> convert_layers(PyObject* obj, const char* name);
+
+// The Layer values of a sequence of Layer objects, read in place; `keep` is a
+// tuple of the objects, so they stay alive even if the caller's list changes
+// later in the call. Layer objects are immutable, so this reads exactly what a
+// copy would hold. Same checks and messages as convert_layers.
+struct BorrowedLayers {
+    Ref keep;
+    std::vector<const Layer*> layers;
+};
+std::optional<BorrowedLayers> borrow_layers(PyObject* obj, const char* name);
 
 // A Source argument's contents; failures carry the argument prefix.
 std::optional<Source> convert_source(PyObject* obj, const char* name);

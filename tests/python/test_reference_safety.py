@@ -40,6 +40,10 @@ def _cases():
         (repr, (shield[0],), {}),
         (repr, (lines,), {}),
         (getattr, (water, "composition"), {}),
+        (tc.Material.nuclide_mass_fractions, (water,), {}),
+        (tc.Material.nuclide_mass_fractions, (tc.Material({"Xx": 1.0}, 1.0),), {}),
+        (tc.Material.volume_mix, (water, 0.5, tc.Material({"Fe": 1.0}, 7.874), 0.5), {}),
+        (tc.Material.mass_mix, (water, -1.0, water, 0.5), {}),
         (getattr, (shield[0], "material"), {}),
         (getattr, (lines, "energy"), {}),
     ]
