@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/interpolation.h"
@@ -85,8 +86,8 @@ TEST(ProductionTable, ShapeOfTheStagedEvaluations) {
     }
     EXPECT_EQ(table_keys().size(), 347u);
     EXPECT_EQ(with_continuum, 141u);
-    EXPECT_EQ(with_lines, 263u);
-    EXPECT_EQ(with_both, 57u);
+    EXPECT_EQ(with_lines, 262u);
+    EXPECT_EQ(with_both, 56u);
     EXPECT_EQ(spectra, 6226u);
     EXPECT_EQ(closing, 1u);
 }
@@ -199,14 +200,15 @@ TEST(DiscretePhotonLines, ReturnsEachLineWithProductionInStoredOrder) {
 
 TEST(DiscretePhotonLines, InelasticLinesAppearAboveTheirThreshold) {
     // The first excited level of Fe56 (847 keV) is reached above about 862 keV
-    // neutron energy; below it only capture lines are produced.
+    // neutron energy.
     auto has_first_level_line = [](double neutron_energy) {
         const auto lines = discrete_photon_lines("Fe56", neutron_energy);
         return std::any_of(lines.begin(), lines.end(), [](const PhotonLine& l) { return l.energy_ev == 847000.0; });
     };
-    EXPECT_FALSE(has_first_level_line(5e5));
+    EXPECT_FALSE(has_first_level_line(8.5e5));
     EXPECT_TRUE(has_first_level_line(2e6));
-    EXPECT_FALSE(discrete_photon_lines("Fe56", 5e5).empty());
+    // Thermal capture lines of B10 (its MF3 capture is pointwise, no resolved range)
+    EXPECT_FALSE(discrete_photon_lines("B10", 0.0253).empty());
 }
 
 // --- continuum_photon_spectra --------------------------------------------
@@ -239,25 +241,38 @@ TEST(ContinuumPhotonSpectra, MixesTheTwoSpectraAroundTheNeutronEnergy) {
 }
 
 TEST(ContinuumPhotonSpectra, AtATabulatedEnergyGivesThatSpectrum) {
+    // Pb208's capture cross section in MF3 is 0 at both ends of its grid (the
+    // low end lies in the resolved range, where MF3 holds a background only).
     const auto reaction = find_production_record("Pb208")->continuum(0);
-    for (std::size_t k : {std::size_t{0}, std::size_t{10}, reaction.spectrum_count() - 1}) {
+    EXPECT_TRUE(continuum_photon_spectra("Pb208", reaction.spectrum(0).incident_energy).empty());
+    EXPECT_TRUE(continuum_photon_spectra("Pb208", reaction.spectrum(28).incident_energy).empty());
+    for (std::size_t k : {std::size_t{5}, std::size_t{10}, std::size_t{27}}) {
         const auto s = reaction.spectrum(k);
-        const auto out = continuum_photon_spectra("Pb208", s.incident_energy).at(0);
-        for (std::size_t j = 0; j < out.energies_ev.size(); ++j) {
-            EXPECT_EQ(out.densities[j], interpolate(s.energies, s.densities, out.energies_ev[j]).value_or(0.0)) << k;
+        const auto spectra = continuum_photon_spectra("Pb208", s.incident_energy);
+        ASSERT_EQ(spectra.size(), 1u) << k;
+        for (std::size_t j = 0; j < spectra[0].energies_ev.size(); ++j) {
+            EXPECT_EQ(spectra[0].densities[j], interpolate(s.energies, s.densities, spectra[0].energies_ev[j]).value_or(0.0))
+                << k;
         }
     }
 }
 
-TEST(ContinuumPhotonSpectra, ReturnsOneSpectrumPerProducingReactionInStoredOrder) {
+TEST(ContinuumPhotonSpectra, OneSpectrumPerProducingReactionInStoredOrder) {
     const auto record = *find_production_record("U235");
-    ASSERT_GE(record.continuum_count(), 2u);
-    const auto spectra = continuum_photon_spectra("U235", 1e6);
-    ASSERT_EQ(spectra.size(), record.continuum_count());
-    for (std::size_t r = 0; r < spectra.size(); ++r) {
-        const auto reaction = record.continuum(r);
-        EXPECT_EQ(spectra[r].cross_section_b, *interpolate(reaction.energies(), reaction.cross_sections(), 1e6));
-        EXPECT_GT(spectra[r].cross_section_b, 0.0);
+    ASSERT_EQ(record.continuum_count(), 3u);
+    // Fission and capture photons (MF12) up to 1.09 MeV, nonelastic photons
+    // (MF13) from there on: at each energy some reactions are skipped.
+    for (auto [energy, skipped] : {std::pair{1e6, std::size_t{1}}, std::pair{2e6, std::size_t{2}}}) {
+        const auto spectra = continuum_photon_spectra("U235", energy);
+        std::vector<double> expected;
+        for (std::size_t r = 0; r < record.continuum_count(); ++r) {
+            const auto reaction = record.continuum(r);
+            const double s = interpolate(reaction.energies(), reaction.cross_sections(), energy).value_or(0.0);
+            if (s > 0.0) expected.push_back(s);
+        }
+        EXPECT_EQ(expected.size(), record.continuum_count() - skipped) << energy;
+        ASSERT_EQ(spectra.size(), expected.size()) << energy;
+        for (std::size_t i = 0; i < spectra.size(); ++i) EXPECT_EQ(spectra[i].cross_section_b, expected[i]);
     }
 }
 

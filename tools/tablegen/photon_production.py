@@ -7,7 +7,7 @@ evaluation. MF12 gives photon multiplicities (LO = 1) or level transition
 probabilities (LO = 2), MF13 production cross sections, MF15 the spectra of
 the continuum photons; MF3 the reaction cross sections the multiplicities
 multiply. Photons given only as reaction products in MF6 are not read: the
-table holds MF12/MF13 photon production (see the README of src/tables).
+table holds MF12/MF13 photon production.
 
 Per nuclide:
 - every continuum photon (LF = 1) of a reaction is a continuum reaction: its
@@ -19,6 +19,9 @@ Per nuclide:
   all lines share one incident-energy grid (photon_lines.py). A primary
   capture photon (LP = 2), whose energy grows with the neutron energy, is
   stored at its energy for a neutron at rest.
+Reaction cross sections are MF3 as tabulated, as for the removal table: in a
+resolved resonance range that is the background only, so production there
+follows the background (a negative background giving no production).
 Keys without an evaluation of their own (stand-ins of the removal table) get
 no record: another nuclide's photons are no data for them. Neither do keys
 whose evaluation gives no photon production.
@@ -104,10 +107,20 @@ def _spectra(mf15: dict | None, notes: Counter) -> list[photon_spectra.Spectrum]
     return spectra
 
 
+def _not_negative(values: list[float], notes: Counter) -> list[float]:
+    """Production cannot be negative; a negative value comes from a negative
+    background in a resolved resonance range of MF3 (used as tabulated)."""
+    negative = sum(1 for v in values if v < 0.0)
+    if negative:
+        notes["negative production (resonance backgrounds) stored as 0, points"] += negative
+        values = [max(v, 0.0) for v in values]
+    return values
+
+
 def _continuum(mt: int, source, mf15: dict | None, notes: Counter) -> ContinuumReaction | None:
     points = photon_lines.shared_grid([source])
     energies = [e for e, _right in points]
-    values = [source.at(e, right) for e, right in points]
+    values = _not_negative([source.at(e, right) for e, right in points], notes)
     spectra = _spectra(mf15, notes)
     if not spectra:
         notes["continuum photons without a spectrum left out"] += 1
@@ -172,6 +185,7 @@ def production_from_sections(sections: dict[tuple[int, int], dict]) -> Productio
 
     if lines:
         grid, energies, values = photon_lines.tabulate(lines)
+        values = [_not_negative(v, notes) for v in values]
         kept = [k for k, v in enumerate(values) if any(x > 0.0 for x in v)]
         notes["lines without production left out"] += len(energies) - len(kept)
         if kept:
@@ -275,7 +289,8 @@ def index_text(rows, raw: bytes) -> str:
     from .cpp_index import array, c_double, c_string
 
     record_rows, continuum_rows, spectrum_rows, line_rows = rows
-    body = image.index_section(raw).replace("image_doubles", "production_image_doubles")
+    body = (image.index_section(raw).replace("image.S", "photon_production.S")
+            .replace("image_doubles", "production_image_doubles"))
     body += "\n// photon_production_table, by nuclide name (byte-wise).\n"
     body += array("ProductionRow", "production_rows",
                   [f"{{{c_string(k)}, {', '.join(f'{n}u' for n in numbers)}}}" for k, *numbers in record_rows])
