@@ -131,6 +131,7 @@ Emission layer_emission(LayerStack& stack, std::size_t i, Prepared& p) {
         for (const PhotonSpectrum& spectrum : continuum_photon_spectra(n.nuclide, p.energy_ev)) {
             const auto& e = spectrum.energies_ev;
             const auto& d = spectrum.densities;
+            if (d.size() < e.size()) throw InternalFault("photon spectrum with fewer densities than energies");
             if (e.size() < 2) continue;
             const std::size_t start = out.records.size();
             out.records.push_back({spectrum.cross_section_b * atoms * kBarnCm2, 0.0, 0, Step::Spectrum});
