@@ -19,5 +19,5 @@ else
     echo "GoogleTest not found: C++ unit tests skipped"
 fi
 
-"$PYTHON" -m pip install -q '.[test]'
-"$PYTHON" -m pytest tests/python tools/tablegen -q
+"$PYTHON" -m pip install -q '.[test]' -r tools/tablegen/requirements.txt
+"$PYTHON" -m pytest tests/python tools/tablegen tests/tablegen -q
