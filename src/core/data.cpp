@@ -1,6 +1,7 @@
 #include "core/data.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -16,12 +17,19 @@ constexpr std::string_view key_of(const tables::CurveRow& row) {
     return {row.key, n};
 }
 
-// Keys strictly ascending byte-wise (string_view compares as unsigned bytes),
-// every curve at least two points and inside the image.
+constexpr bool zero_padded(const tables::CurveRow& row) {
+    for (std::size_t i = key_of(row).size(); i < tables::name_capacity; ++i) {
+        if (row.key[i] != '\0') return false;
+    }
+    return true;
+}
+
+// Keys strictly ascending byte-wise (string_view compares as unsigned bytes)
+// and zero-padded, every curve at least two points and inside the image.
 template <std::size_t N>
 constexpr bool well_formed(const tables::CurveRow (&rows)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
-        if (rows[i].count < 2) return false;
+        if (rows[i].count < 2 || !zero_padded(rows[i])) return false;
         if (std::size_t{rows[i].offset} + 2 * std::size_t{rows[i].count} > tables::image_doubles) return false;
         if (i > 0 && !(key_of(rows[i - 1]) < key_of(rows[i]))) return false;
     }
@@ -33,12 +41,64 @@ static_assert(std::size(tables::photon_rows) == 100 && well_formed(tables::photo
 static_assert(std::size(tables::photon_dose_rows) == 6 && well_formed(tables::photon_dose_rows));
 static_assert(std::size(tables::neutron_dose_rows) == 6 && well_formed(tables::neutron_dose_rows));
 
+// A name as two big-endian 64-bit words of its first sixteen bytes, zero
+// padded. Stored keys hold no NUL byte, so comparing the word pairs orders the
+// keys exactly as comparing their bytes does (a shorter name sorts first), and
+// equal pairs mean equal names.
+struct NameKey {
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+
+    friend constexpr bool operator<(const NameKey& a, const NameKey& b) {
+        return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+    }
+    friend constexpr bool operator==(const NameKey& a, const NameKey& b) = default;
+};
+
+static_assert(tables::name_capacity == 16);
+
+inline std::uint64_t big_endian_word(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The key of a stored row: its sixteen bytes are the zero-padded name.
+inline NameKey row_key(const tables::CurveRow& row) {
+    return {big_endian_word(row.key), big_endian_word(row.key + 8)};
+}
+
+// The key of a looked-up name, or nothing when no stored key can equal it
+// (longer than a row holds, or holding a NUL byte).
+std::optional<NameKey> name_key(std::string_view name) {
+    if (name.size() > tables::name_capacity) return std::nullopt;
+    char bytes[tables::name_capacity] = {};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\0') return std::nullopt;
+        bytes[i] = name[i];
+    }
+    return NameKey{big_endian_word(bytes), big_endian_word(bytes + 8)};
+}
+
+// Binary search by byte-wise name order.
 template <std::size_t N>
-const tables::CurveRow* find_row(const tables::CurveRow (&rows)[N], std::string_view key) {
-    const auto* it = std::lower_bound(std::begin(rows), std::end(rows), key,
-                                      [](const tables::CurveRow& row, std::string_view k) { return key_of(row) < k; });
-    if (it == std::end(rows) || key_of(*it) != key) return nullptr;
-    return it;
+const tables::CurveRow* find_row(const tables::CurveRow (&rows)[N], std::string_view name) {
+    const auto key = name_key(name);
+    if (!key) return nullptr;
+    std::size_t first = 0;
+    std::size_t count = N;
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (row_key(rows[first + half]) < *key) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    if (first == N || !(row_key(rows[first]) == *key)) return nullptr;
+    return &rows[first];
 }
 
 CurveRecord record_of(const tables::CurveRow& row) {

@@ -19,9 +19,11 @@ inline double number_density_term(double sigma_barn, const NuclideFraction& n) {
     return sigma_barn * kBarnCm2 * n.mass_fraction * kAvogadro / n.atomic_mass;
 }
 
-// A curve's value at the energy, or the range error naming the table.
-Result<double> curve_value(const CurveRecord& curve, std::string_view name, double energy_ev) {
-    if (auto value = interpolate(curve.energies, curve.values, energy_ev)) return *value;
+// A curve's value at the energy (ln_energy its logarithm), or the range error
+// naming the table.
+Result<double> curve_value(const CurveRecord& curve, std::string_view name, double energy_ev,
+                           double ln_energy) {
+    if (auto value = interpolate(curve.energies, curve.values, energy_ev, ln_energy)) return *value;
     return CalcError::energy_out_of_range(std::string(name), energy_ev, curve.energies.front(),
                                           curve.energies.back());
 }
@@ -119,7 +121,7 @@ Result<double> LayerStack::macroscopic_cross_section(std::size_t i, double energ
     if (res.has_last && res.last_particle == particle && res.last_energy == energy_ev) {
         return res.last_sigma;
     }
-    auto sum = particle == Particle::Neutron ? neutron_sum(res, energy_ev)
+    auto sum = particle == Particle::Neutron ? neutron_sum(res, energy_ev, ln_energy(energy_ev))
                                              : photon_sum(res, energy_ev);
     if (!sum) return sum.take_error();
     const double sigma = layer.material->density * *sum;
@@ -132,7 +134,7 @@ Result<double> LayerStack::macroscopic_cross_section(std::size_t i, double energ
 
 // Each nuclide's removal record is found once per call, in list order, so a
 // missing record is reported where a fresh lookup would report it.
-Result<double> LayerStack::neutron_sum(Resolved& r, double energy_ev) {
+Result<double> LayerStack::neutron_sum(Resolved& r, double energy_ev, double ln_energy) {
     if (r.removal.capacity() == 0) r.removal.reserve(r.nuclides.size());
     double sum = 0.0;
     for (std::size_t j = 0; j < r.nuclides.size(); ++j) {
@@ -142,7 +144,7 @@ Result<double> LayerStack::neutron_sum(Resolved& r, double energy_ev) {
             if (!record) return record.take_error();
             r.removal.push_back(*record);
         }
-        auto sigma = curve_value(r.removal[j], n.nuclide, energy_ev);
+        auto sigma = curve_value(r.removal[j], n.nuclide, energy_ev, ln_energy);
         if (!sigma) return sigma.take_error();
         sum += number_density_term(*sigma, n);
     }
@@ -187,12 +189,22 @@ Result<std::size_t> LayerStack::element_index(std::string_view element) {
 Result<double> LayerStack::element_sigma(std::size_t element, double energy_ev) {
     ElementCurve& e = elements_[element];
     if (e.has_value && e.energy == energy_ev) return e.sigma;
-    auto sigma = curve_value(e.record, e.record.key, energy_ev);
+    auto sigma = curve_value(e.record, e.record.key, energy_ev, ln_energy(energy_ev));
     if (!sigma) return sigma.take_error();
     e.has_value = true;
     e.energy = energy_ev;
     e.sigma = *sigma;
     return *sigma;
+}
+
+// ln E for the energy asked last: every curve evaluated at one energy shares it.
+double LayerStack::ln_energy(double energy_ev) {
+    if (!has_ln_energy_ || ln_energy_of_ != energy_ev) {
+        ln_energy_ = std::log(energy_ev);
+        ln_energy_of_ = energy_ev;
+        has_ln_energy_ = true;
+    }
+    return ln_energy_;
 }
 
 Result<double> macroscopic_cross_section(const Layer& layer, double energy_ev, Particle particle) {

@@ -80,10 +80,11 @@ private:
     };
 
     Result<Resolved*> resolve(std::size_t i);
-    static Result<double> neutron_sum(Resolved& r, double energy_ev);
+    static Result<double> neutron_sum(Resolved& r, double energy_ev, double ln_energy);
     Result<double> photon_sum(Resolved& r, double energy_ev);
     Result<double> element_sigma(std::size_t element, double energy_ev);
     Result<std::size_t> element_index(std::string_view element);
+    double ln_energy(double energy_ev);
 
     struct Slot {
         const Layer* layer;
@@ -91,6 +92,9 @@ private:
     };
     std::vector<Slot> slots_;
     std::vector<ElementCurve> elements_;  // every element met so far, in order met
+    bool has_ln_energy_ = false;          // ln of the energy asked last
+    double ln_energy_of_ = 0.0;
+    double ln_energy_ = 0.0;
 };
 
 // Σ of one layer, resolving its composition afresh.

@@ -13,4 +13,9 @@ namespace tolvane {
 // used. ys must hold at least as many values as xs.
 std::optional<double> interpolate(std::span<const double> xs, std::span<const double> ys, double x);
 
+// The same with ln x supplied by the caller (ln_x must be std::log(x)), for
+// callers that evaluate many curves at one x: the result is the same bits.
+std::optional<double> interpolate(std::span<const double> xs, std::span<const double> ys, double x,
+                                  double ln_x);
+
 }  // namespace tolvane

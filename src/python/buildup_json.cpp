@@ -86,20 +86,9 @@ Ref fs_path_arg(PyObject* obj, const char* name) {
 
 // The `results` argument: a sequence (not a str) of BuildupResult objects.
 std::optional<std::vector<Ref>> convert_results(PyObject* obj, const char* name) {
-    if (PyUnicode_Check(obj)) {
-        raise_arg_error(name, "Can't extract `str` to `Vec`");
-        return std::nullopt;
-    }
-    if (!PySequence_Check(obj)) {
-        raise_cannot_convert(name, obj, "Sequence");
-        return std::nullopt;
-    }
-    Ref seq(PySequence_Fast(obj, ""));
-    if (!seq) {
-        prefix_pending_error(name);
-        return std::nullopt;
-    }
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
+    Ref seq = sequence_arg(obj, name);
+    if (!seq) return std::nullopt;
+    const Py_ssize_t n = PyTuple_GET_SIZE(seq.get());
     PyObject** items = PySequence_Fast_ITEMS(seq.get());
     std::vector<Ref> results;
     results.reserve(static_cast<size_t>(n));

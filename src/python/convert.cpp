@@ -16,14 +16,14 @@ constexpr const char* kGeometries[] = {"AP", "PA", "RLAT", "LLAT", "ROT", "ISO"}
 
 std::optional<EnergyLines> parse_lines(PyObject* obj) {
     if (!PySequence_Check(obj)) return std::nullopt;
-    Ref seq(PySequence_Fast(obj, ""));
-    if (!seq) return std::nullopt;
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
-    PyObject** items = PySequence_Fast_ITEMS(seq.get());
+    // a tuple of the items: converting one may run Python code that changes a list
+    Ref items(PySequence_Tuple(obj));
+    if (!items) return std::nullopt;
+    const Py_ssize_t n = PyTuple_GET_SIZE(items.get());
     EnergyLines lines;
     lines.reserve(static_cast<size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
-        PyObject* item = items[i];
+        PyObject* item = PyTuple_GET_ITEM(items.get(), i);
         if (!PyTuple_Check(item) || PyTuple_GET_SIZE(item) != 2) return std::nullopt;
         auto e = to_double(PyTuple_GET_ITEM(item, 0));
         if (!e) return std::nullopt;
@@ -54,22 +54,39 @@ PyObject* raise_energy_ev_error() {
     return nullptr;
 }
 
-std::optional<BorrowedLayers> borrow_layers(PyObject* obj, const char* name) {
+Ref sequence_arg(PyObject* obj, const char* name) {
     if (PyUnicode_Check(obj)) {
         raise_arg_error(name, "Can't extract `str` to `Vec`");
-        return std::nullopt;
+        return Ref();
     }
     if (!PySequence_Check(obj)) {
         raise_cannot_convert(name, obj, "Sequence");
-        return std::nullopt;
+        return Ref();
     }
-    // A tuple of the items, so that the Layer objects stay alive whatever
-    // Python code run by later argument conversions does to a list.
-    BorrowedLayers out{Ref(PySequence_Tuple(obj)), {}};
-    if (!out.keep) {
-        prefix_pending_error(name);
-        return std::nullopt;
+    Ref items(PySequence_Tuple(obj));
+    if (!items) prefix_pending_error(name);
+    return items;
+}
+
+std::optional<std::vector<double>> float_sequence_arg(PyObject* obj, const char* name) {
+    Ref items = sequence_arg(obj, name);
+    if (!items) return std::nullopt;
+    const Py_ssize_t n = PyTuple_GET_SIZE(items.get());
+    std::vector<double> values;
+    values.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        auto v = double_arg(PyTuple_GET_ITEM(items.get(), i), name);
+        if (!v) return std::nullopt;
+        values.push_back(*v);
     }
+    return values;
+}
+
+std::optional<BorrowedLayers> borrow_layers(PyObject* obj, const char* name) {
+    // The tuple keeps the Layer objects alive whatever Python code run by
+    // later argument conversions does to a list.
+    BorrowedLayers out{sequence_arg(obj, name), {}};
+    if (!out.keep) return std::nullopt;
     const Py_ssize_t n = PyTuple_GET_SIZE(out.keep.get());
     out.layers.reserve(static_cast<size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {

@@ -20,6 +20,15 @@ std::optional<EnergySpec> parse_energy_spec(PyObject* obj);
 // "energy_ev must be a float or list of (energy_eV, weight) tuples".
 PyObject* raise_energy_ev_error();
 
+// The items of a sequence argument as a tuple that holds them for the whole
+// conversion, whatever Python code run meanwhile does to the original. A str
+// is refused ("Can't extract `str` to `Vec`"), as is a non-sequence; failures
+// carry the "argument 'name': " prefix and return a null Ref.
+Ref sequence_arg(PyObject* obj, const char* name);
+
+// A sequence of floats (host float conversion of each item).
+std::optional<std::vector<double>> float_sequence_arg(PyObject* obj, const char* name);
+
 // Copies a sequence of Layer objects; failures carry the "argument 'name': " prefix.
 std::optional<std::vector<Layer>> convert_layers(PyObject* obj, const char* name);
 

@@ -38,33 +38,6 @@ std::optional<tolvane::BuildupModel> convert_buildup_model_arg(PyObject* obj, co
 
 namespace {
 
-// Coefficients: any sequence of floats except a str, copied in order.
-std::optional<std::vector<double>> convert_coeffs(PyObject* obj, const char* name) {
-    if (PyUnicode_Check(obj)) {
-        raise_arg_error(name, "Can't extract `str` to `Vec`");
-        return std::nullopt;
-    }
-    if (!PySequence_Check(obj)) {
-        raise_cannot_convert(name, obj, "Sequence");
-        return std::nullopt;
-    }
-    Ref seq(PySequence_Fast(obj, ""));
-    if (!seq) {
-        prefix_pending_error(name);
-        return std::nullopt;
-    }
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
-    PyObject** items = PySequence_Fast_ITEMS(seq.get());
-    std::vector<double> coeffs;
-    coeffs.reserve(static_cast<size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        auto c = double_arg(items[i], name);
-        if (!c) return std::nullopt;
-        coeffs.push_back(*c);
-    }
-    return coeffs;
-}
-
 PyObject* model_none(PyObject*, PyObject*) {
     return guard([] { return new_buildup_model(tolvane::BuildupModel::none()); });
 }
@@ -88,7 +61,7 @@ PyObject* model_polynomial(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     return guard([&]() -> PyObject* {
         PyObject* a[1];
         if (!match_args(polynomial_params, args, nargs, kwnames, a)) return nullptr;
-        auto coeffs = convert_coeffs(a[0], "coeffs");
+        auto coeffs = float_sequence_arg(a[0], "coeffs");
         if (!coeffs) return nullptr;
         return new_buildup_model(tolvane::BuildupModel::polynomial(std::move(*coeffs)));
     });

@@ -69,20 +69,9 @@ PyObject* raise_fit_error(const fit::FitError& error) { return raise_value_error
 // conversions cannot free them. `check` refuses an item by raising.
 template <class Check>
 std::optional<std::vector<Ref>> sequence_items(PyObject* obj, const char* name, Check&& check) {
-    if (PyUnicode_Check(obj)) {
-        raise_arg_error(name, "Can't extract `str` to `Vec`");
-        return std::nullopt;
-    }
-    if (!PySequence_Check(obj)) {
-        raise_cannot_convert(name, obj, "Sequence");
-        return std::nullopt;
-    }
-    Ref seq(PySequence_Fast(obj, ""));
-    if (!seq) {
-        prefix_pending_error(name);
-        return std::nullopt;
-    }
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.get());
+    Ref seq = sequence_arg(obj, name);
+    if (!seq) return std::nullopt;
+    const Py_ssize_t n = PyTuple_GET_SIZE(seq.get());
     PyObject** items = PySequence_Fast_ITEMS(seq.get());
     std::vector<Ref> out;
     out.reserve(static_cast<size_t>(n));

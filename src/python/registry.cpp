@@ -44,11 +44,18 @@ PyMethodDef kFunctions[] = {
      kCalculateNeutronDoseRateDoc},
     {"calculate_photon_dose_rate", FASTCALL_KW(calculate_photon_dose_rate),
      kCalculatePhotonDoseRateDoc},
-    // 8-10 (7, the secondary-photon dose, sits between 6 and 8)
+    // 7
+    {"calculate_secondary_photon_dose", FASTCALL_KW(calculate_secondary_photon_dose),
+     kCalculateSecondaryPhotonDoseDoc},
+    // 8-10
     {"calculate_transmission", FASTCALL_KW(calculate_transmission), kCalculateTransmissionDoc},
     {"calculate_flux", FASTCALL_KW(calculate_flux), kCalculateFluxDoc},
     {"calculate_dose", FASTCALL_KW(calculate_dose), kCalculateDoseDoc},
+    {"build_radial_grid", FASTCALL_KW(py_build_radial_grid), kBuildRadialGridDoc},      // 11
+    {"importance_at", FASTCALL_KW(py_importance_at), kImportanceAtDoc},                  // 12
     {"auto_energy_bounds", FASTCALL_KW(py_auto_energy_bounds), kAutoEnergyBoundsDoc},  // 13
+    {"build_weight_windows_maybe", FASTCALL_KW(py_build_weight_windows_maybe),
+     kBuildWeightWindowsMaybeDoc},                                                       // 14
     {"grid_diagnostics", FASTCALL_KW(py_grid_diagnostics), kGridDiagnosticsDoc},        // 15
     {nullptr, nullptr, 0, nullptr},
 };

@@ -1,5 +1,6 @@
 """grid_diagnostics and the GridDiagnostics class."""
 
+import collections
 import inspect
 import math
 
@@ -106,3 +107,30 @@ def test_class_surface():
     for name in ("n_bins", "min_bin_width_cm", "max_bin_width_cm", "bins_in_voids", "total_thickness_cm"):
         with pytest.raises(AttributeError):
             setattr(d, name, 0)
+
+
+class EmptiesTheList:
+    """A number whose conversion empties the list being read."""
+
+    def __init__(self, grid):
+        self.grid = grid
+
+    def __float__(self):
+        self.grid.clear()
+        return 1.0
+
+
+def test_grid_changed_by_a_conversion_ends_early():
+    grid = [0.0, 2.0, 4.0]
+    grid.insert(1, EmptiesTheList(grid))
+    # edges read: 0.0 and 1.0; the emptied list has nothing more to give
+    assert fields(grid_diagnostics(grid, [Layer(1.0)])) == (1, 1.0, 1.0, 1, 1.0)
+
+
+@pytest.mark.parametrize("wrap", [list, tuple, collections.deque])
+def test_layer_sequences_of_any_kind(iron, wrap):
+    layers = wrap([Layer(1.0), Layer(2.0, iron)])
+    assert fields(grid_diagnostics(range(4), layers)) == (3, 1.0, 1.0, 1, 3.0)
+    with pytest.raises(TypeError) as info:
+        grid_diagnostics([0.0], wrap([Layer(1.0), 3]))
+    assert str(info.value) == "argument 'layers': 'int' object cannot be converted to 'Layer'"

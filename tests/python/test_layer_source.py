@@ -126,3 +126,15 @@ class TestSource:
 
     def test_signature(self):
         assert str(inspect.signature(Source)) == "(particle, energy)"
+
+
+def test_line_list_changed_during_conversion_is_read_as_given():
+    lines = []
+
+    class ClearsTheList:
+        def __float__(self):
+            lines.clear()
+            return 1e6
+
+    lines.extend([(ClearsTheList(), 1.0), (2e6, 3.0)])
+    assert Source("photon", lines).energy == [(1e6, 1.0), (2e6, 3.0)]

@@ -116,7 +116,13 @@ def test_target_particle_must_be_str(value, type_name):
 
 @pytest.mark.skipif(not hasattr(tc, "importance_at"), reason="importance_at not registered in this build")
 def test_unknown_geometry_fails_only_when_evaluated():
-    quantity = Quantity.dose("ap")
+    quantity = Quantity.dose("nowhere")
     with pytest.raises(ValueError) as info:
         tc.importance_at([tc.Layer(5.0)], tc.Source("neutron", 1e6), quantity, 2.0)
-    assert str(info.value) == "unknown dose geometry: ap (expected AP, PA, RLAT, LLAT, ROT, or ISO)"
+    assert str(info.value) == "unknown dose geometry: nowhere (expected AP, PA, RLAT, LLAT, ROT, or ISO)"
+
+
+def test_dose_lookup_upper_cases_an_unchecked_geometry():
+    source = tc.Source("neutron", 1e6)
+    lower = tc.importance_at([tc.Layer(5.0)], source, Quantity.dose("ap"), 2.0)
+    assert lower == tc.importance_at([tc.Layer(5.0)], source, Quantity.dose("AP"), 2.0)

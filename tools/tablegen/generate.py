@@ -5,7 +5,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable
 
-from . import cpp_index, dose, image, nuclides, photon, provenance, removal
+from . import cpp_index, dose, image, nuclides, photon, photon_production, provenance, removal
 
 
 @dataclass(frozen=True)
@@ -54,6 +54,7 @@ def generate(data_dir: Path, log: Callable[[str], None] = lambda _m: None,
         "index.h": Output(index.encode("ascii")),
         image.ARCHIVE_NAME: Output(image.archive(raw), image.unarchive),
         "provenance.csv": Output(provenance.write_csv(prov)),
+        **photon_production.generate(data_dir, log),
     }
 
 

@@ -1,0 +1,54 @@
+// Row types of the compiled-in photon-production table. The generator
+// (tools/tablegen/photon_production.py) writes photon_production_index.h with
+// constexpr arrays of these rows and a binary image of float64 numbers that
+// photon_production.S embeds in .rodata. Offsets count doubles in that image.
+#pragma once
+
+#include <cstdint>
+
+#include "tables/layout.h"
+
+namespace tolvane::tables {
+
+// One nuclide: continuum_count rows of production_continuum_rows from
+// first_continuum, and line_count rows of production_line_rows from
+// first_line. When it has lines, line_offset holds its incident-energy grid
+// (grid_count energies) followed by the line energies (line_count).
+struct ProductionRow {
+    char nuclide[name_capacity];
+    std::uint32_t first_continuum;
+    std::uint32_t continuum_count;
+    std::uint32_t line_offset;
+    std::uint32_t grid_count;
+    std::uint32_t first_line;
+    std::uint32_t line_count;
+};
+
+// A line's production cross sections: `count` values at `offset`, on the
+// grid energies from index `first` of its record's grid. The line produces
+// nothing elsewhere on the grid.
+struct LineRow {
+    std::uint32_t first;
+    std::uint32_t count;
+    std::uint32_t offset;
+};
+
+// A continuum reaction: `count` incident energies at `offset` followed by
+// `count` production cross sections; spectrum_count rows of
+// production_spectrum_rows from first_spectrum.
+struct ContinuumRow {
+    std::uint32_t offset;
+    std::uint32_t count;
+    std::uint32_t first_spectrum;
+    std::uint32_t spectrum_count;
+};
+
+// An outgoing spectrum: `count` photon energies at `offset` followed by
+// `count` densities.
+struct SpectrumRow {
+    double incident_energy;
+    std::uint32_t offset;
+    std::uint32_t count;
+};
+
+}  // namespace tolvane::tables

@@ -1,0 +1,186 @@
+"""Tests of the photon-production generator.
+
+Run from the repository root: `python -m pytest tests/tablegen`. The cases on
+the staged evaluations are skipped when ../shared/data is absent.
+"""
+from __future__ import annotations
+
+import csv
+import math
+from pathlib import Path
+
+import pytest
+
+from tools.tablegen import photon_cascade as pc
+from tools.tablegen import photon_lines as pl
+from tools.tablegen import photon_spectra as ps
+from tools.tablegen.tabulated import Tabulated
+
+DATA = Path(__file__).resolve().parents[2] / ".." / "shared" / "data"
+
+
+class Fn:
+    """Stand-in for an endf Tabulated1D."""
+
+    def __init__(self, x, y, laws=(2,)):
+        self.x, self.y = list(x), list(y)
+        self.interpolation = list(laws)
+        self.breakpoints = [len(self.x)]
+
+
+def tab(x, y, law=2) -> Tabulated:
+    return Tabulated(x, y, [len(x)], [law])
+
+
+# --- level cascades -------------------------------------------------------
+
+def test_cascade_follows_population_through_lower_levels():
+    # Level 2 (2 MeV) decays 60 % to level 1, 40 % to ground; level 1 (1 MeV)
+    # decays to ground with 80 % photons (20 % internal conversion).
+    levels = [pc.Level(51, 1.0e6, ((0.0, 1.0, 0.8),)),
+              pc.Level(52, 2.0e6, ((1.0e6, 0.6, 1.0), (0.0, 0.4, 1.0)))]
+    result = pc.cascade(levels)
+    assert result.lines[51] == {1.0e6: 0.8}
+    assert result.lines[52] == pytest.approx({1.0e6: 0.6 + 0.6 * 0.8, 2.0e6: 0.4})
+    assert result.unmatched == 0
+
+
+def test_cascade_matches_final_levels_within_tolerance_and_counts_unknown_ones():
+    levels = [pc.Level(51, 846778.0, ((0.0, 1.0, 1.0),)),
+              # 847000 names level 51 (relative difference 2.6e-4 is too much),
+              # 846800 does (2.6e-5).
+              pc.Level(52, 2085100.0, ((846800.0, 0.5, 1.0), (1500000.0, 0.5, 1.0)))]
+    result = pc.cascade(levels)
+    assert result.unmatched == 1
+    # the unmatched transition still emits its photon; its population stops there
+    assert result.lines[52] == pytest.approx({2085100.0 - 846800.0: 0.5, 846778.0: 0.5,
+                                              2085100.0 - 1500000.0: 0.5})
+
+
+@pytest.mark.parametrize("mt, series", [(51, (51, 90)), (90, (51, 90)), (91, None),
+                                        (600, None), (649, None), (801, (801, 848)),
+                                        (875, (875, 890)), (102, None)])
+def test_level_series(mt, series):
+    assert pc.series_of(mt) == series
+
+
+# --- spectra --------------------------------------------------------------
+
+def test_histogram_spectrum_becomes_bin_centres_normalised_by_trapezoid():
+    # bins [0, 1e6) density 4e-7, [1e6, 3e6) density 3e-7: weight 1.0 as a histogram
+    s = ps.spectrum(1e-5, Fn([0.0, 1e6, 3e6], [4e-7, 3e-7, 0.0], laws=(1,)))
+    assert s.energies == [0.0, 0.5e6, 2e6, 3e6]
+    assert ps.trapezoid(s.energies, s.densities) == pytest.approx(1.0, abs=1e-15)
+    # the centres keep the ratio of the bin densities
+    assert s.densities[1] / s.densities[2] == pytest.approx(4.0 / 3.0)
+    mean = sum((s.energies[k + 1] - s.energies[k]) * (s.energies[k] * s.densities[k] + s.energies[k + 1] * s.densities[k + 1]) / 2
+               for k in range(len(s.energies) - 1))
+    histogram_mean = (4e-7 * 1e6 * 0.5e6 + 3e-7 * 2e6 * 2e6) / 1.0
+    assert mean == pytest.approx(histogram_mean, rel=0.05)
+
+
+def test_linear_spectrum_keeps_its_points_and_closing_point():
+    s = ps.spectrum(2e6, Fn([1e5, 1e6, 2e6, 2e6], [1.0, 3.0, 1.0, 0.0]))
+    assert s.energies == [1e5, 1e6, 2e6, 2e6]
+    assert s.densities[-1] == 0.0
+    assert ps.trapezoid(s.energies, s.densities) == pytest.approx(1.0, abs=1e-15)
+
+
+@pytest.mark.parametrize("fn", [Fn([0.0, 1e6], [0.0, 0.0]), Fn([1e6, 1e6], [1.0, 0.0]),
+                                Fn([0.0, 1e6], [0.0, 0.0], laws=(1,))])
+def test_spectrum_without_weight_is_left_out(fn):
+    assert ps.spectrum(1.0, fn) is None
+
+
+@pytest.mark.parametrize("fn", [Fn([0.0, 1e6], [1.0, 1.0], laws=(5,)), Fn([0.0, 1e6], [-1.0, 1.0]),
+                                Fn([1e6, 0.0], [1.0, 1.0])])
+def test_spectrum_refuses_what_it_cannot_store_faithfully(fn):
+    with pytest.raises(ValueError):
+        ps.spectrum(1.0, fn)
+
+
+# --- lines ----------------------------------------------------------------
+
+def test_product_source_uses_both_grids_within_the_common_range():
+    y = tab([1e-5, 1e6, 2e7], [2.0, 2.0, 3.0])
+    s = tab([1e5, 5e6, 1.5e8], [1.0, 4.0, 2.0])
+    src = pl.ProductSource(y, s)
+    assert src.grid() == [1e5, 1e6, 5e6, 2e7]
+    assert src.at(5e6, True) == pytest.approx(y.right(5e6) * 4.0)
+    assert src.at(1e4, True) == 0.0 and src.at(3e7, True) == 0.0
+
+
+def test_constant_multiplicity_takes_the_reaction_grid():
+    src = pl.ProductSource(0.25, tab([1e6, 2e6, 3e6], [0.0, 2.0, 4.0]))
+    assert src.grid() == [1e6, 2e6, 3e6]
+    assert [src.at(e, True) for e in src.grid()] == [0.0, 0.5, 1.0]
+
+
+def test_lines_share_one_grid_with_steps_and_sum_equal_energies():
+    stepped = tab([1e6, 2e6, 2e6, 3e6], [1.0, 1.0, 5.0, 5.0])
+    lines = {
+        5e5: [pl.DirectSource(stepped), pl.ProductSource(2.0, tab([1e6, 3e6], [1.0, 1.0]))],
+        1e5: [pl.DirectSource(tab([1.5e6, 3e6], [1.0, 2.0]))],
+    }
+    grid, energies, values = pl.tabulate(lines)
+    assert energies == [1e5, 5e5]
+    assert grid == [1e6, 1.5e6, 2e6, 2e6, 3e6]
+    assert values[1] == [3.0, 3.0, 3.0, 7.0, 7.0]
+    assert values[0][0] == 0.0 and values[0][-1] == 2.0
+    # a step no line steps at keeps one point
+    grid, _e, _v = pl.tabulate({1e5: [pl.DirectSource(tab([1e6, 2e6, 2e6, 3e6], [1.0, 2.0, 2.0, 3.0]))]})
+    assert grid == [1e6, 2e6, 3e6]
+
+
+# --- the staged evaluations ---------------------------------------------
+
+def staged_file(key: str) -> Path:
+    if not (DATA / "neutrons_manifest.csv").exists():
+        pytest.skip("staged data not available")
+    with open(DATA / "neutrons_manifest.csv", newline="") as fh:
+        return DATA / {r["key"]: r["file"] for r in csv.DictReader(fh)}[key]
+
+
+def test_pb208_capture_continuum_is_multiplicity_times_capture_cross_section():
+    from tools.tablegen.photon_production import production_from_sections, read_material
+
+    sections = read_material(staged_file("Pb208"))
+    production = production_from_sections(sections)
+    assert production.line_grid is None
+    [reaction] = production.continuum
+    assert reaction.mt == 102
+    y = sections[12, 102]["multiplicities"][0]["y"]
+    sigma = sections[3, 102]["sigma"]
+    # every multiplicity and every capture energy is on the stored grid
+    assert set(map(float, y.x)) | set(map(float, sigma.x)) == set(reaction.energies)
+    # At the end of the resolved range the capture cross section steps: the
+    # grid holds that energy twice, the limit from the left first.
+    e_step = [e for e, f in zip(reaction.energies, reaction.energies[1:]) if e == f]
+    assert e_step == [1e6]
+    sigma_left = float(sigma.y[list(sigma.x).index(1e6)])
+    for i, (e, v) in enumerate(zip(reaction.energies, reaction.cross_sections)):
+        s = sigma_left if e in e_step and reaction.energies[i + 1] == e else float(sigma(e))
+        assert v == pytest.approx(float(y(e)) * s, rel=1e-12)
+    mf15 = sections[15, 102]["subsections"][0]
+    assert [s.incident for s in reaction.spectra] == [float(e) for e in mf15["E"]]
+    for s in reaction.spectra:
+        assert ps.trapezoid(s.energies, s.densities) == pytest.approx(1.0, abs=1e-12)
+
+
+def test_fe56_level_lines_are_cascade_multiplicities_times_level_cross_sections():
+    from tools.tablegen.photon_production import production_from_sections, read_material
+
+    sections = read_material(staged_file("Fe56"))
+    production = production_from_sections(sections)
+    first_level = float(sections[12, 51]["ES_NS"])   # decays only to the ground state
+    line = production.line_energies.index(first_level)
+    grid, values = production.line_grid, production.line_cross_sections[line]
+    # Above the first level's threshold every higher level of the series
+    # cascades through it; below the second level's threshold only (n,n'1) feeds it.
+    sigma51 = sections[3, 51]["sigma"]
+    threshold52 = float(sections[3, 52]["sigma"].x[0])
+    below = [(e, v) for e, v in zip(grid, values) if float(sigma51.x[0]) <= e < threshold52]
+    assert below
+    for e, v in below:
+        assert v == pytest.approx(float(sigma51(e)), rel=1e-12)
+    assert all(v == 0.0 for e, v in zip(grid, values) if e < float(sigma51.x[0]))

@@ -1,0 +1,109 @@
+"""Discrete photon lines of one nuclide on one shared incident-energy grid.
+
+Each line is the sum of its sources, all with the same photon energy:
+- `ProductSource`: a multiplicity y(E) times the reaction cross section s(E)
+  (MF12 given as multiplicities, and level cascades, whose multiplicity is a
+  constant);
+- `DirectSource`: a production cross section as tabulated (MF13).
+A source's own grid is the union of the grids its factors are tabulated on,
+within the range where every factor is tabulated (a product read between the
+points of one factor only would miss the other's shape: resonances, thresholds,
+1/v); outside that range it produces nothing. The shared grid
+is the union of the sources' grids; an energy at which any of them steps (a
+repeated energy) appears twice, holding every line's limits from the left
+and from the right. Every value on the shared grid is the product evaluated
+there, each factor read by its own ENDF interpolation law.
+"""
+from __future__ import annotations
+
+from dataclasses import dataclass
+
+from .tabulated import Tabulated
+
+
+def _restricted_grid(xs: list[float], lo: float, hi: float) -> list[float]:
+    """The points of xs inside [lo, hi], with lo and hi themselves."""
+    inside = [x for x in xs if lo <= x <= hi]
+    if not inside or inside[0] != lo:
+        inside.insert(0, lo)
+    if inside[-1] != hi:
+        inside.append(hi)
+    return inside
+
+
+@dataclass(frozen=True)
+class ProductSource:
+    multiplicity: Tabulated | float
+    reaction: Tabulated
+
+    def _factors(self) -> list[Tabulated]:
+        if isinstance(self.multiplicity, Tabulated):
+            return [self.multiplicity, self.reaction]
+        return [self.reaction]
+
+    def range(self) -> tuple[float, float]:
+        factors = self._factors()
+        return max(f.first for f in factors), min(f.last for f in factors)
+
+    def grid(self) -> list[float]:
+        lo, hi = self.range()
+        if lo > hi:
+            return []
+        return _restricted_grid(sorted({x for f in self._factors() for x in f.xs}), lo, hi)
+
+    def steps(self) -> set[float]:
+        lo, hi = self.range()
+        return {e for f in self._factors() for e in f.steps() if lo <= e <= hi}
+
+    def at(self, e: float, right: bool) -> float:
+        lo, hi = self.range()
+        if not lo <= e <= hi:
+            return 0.0
+        s = self.reaction.right(e) if right else self.reaction.left(e)
+        if isinstance(self.multiplicity, Tabulated):
+            y = self.multiplicity.right(e) if right else self.multiplicity.left(e)
+        else:
+            y = self.multiplicity
+        return y * s
+
+
+@dataclass(frozen=True)
+class DirectSource:
+    production: Tabulated
+
+    def grid(self) -> list[float]:
+        return list(self.production.xs)
+
+    def steps(self) -> set[float]:
+        return self.production.steps()
+
+    def at(self, e: float, right: bool) -> float:
+        if not self.production.first <= e <= self.production.last:
+            return 0.0
+        return self.production.right(e) if right else self.production.left(e)
+
+
+def shared_grid(sources) -> list[tuple[float, bool]]:
+    """(energy, right) pairs in order: a step energy gives (e, False), (e, True)."""
+    energies = sorted({e for s in sources for e in s.grid()})
+    steps = set().union(*(s.steps() for s in sources)) if sources else set()
+    grid = []
+    for e in energies:
+        if e in steps:
+            grid.append((e, False))
+        grid.append((e, True))
+    return grid
+
+
+def tabulate(lines: dict[float, list]) -> tuple[list[float], list[float], list[list[float]]]:
+    """(grid, line energies ascending, cross sections per line) of {energy: sources}.
+
+    A step energy where no line changes value keeps one point only."""
+    everything = [s for sources in lines.values() for s in sources]
+    points = shared_grid(everything)
+    energies = sorted(lines)
+    columns = [[sum(s.at(e, right) for s in lines[energy]) for energy in energies] for e, right in points]
+    keep = [i for i, (_e, right) in enumerate(points) if right or columns[i] != columns[i + 1]]
+    grid = [points[i][0] for i in keep]
+    values = [[columns[i][k] for i in keep] for k in range(len(energies))]
+    return grid, energies, values

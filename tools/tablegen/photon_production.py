@@ -1,0 +1,351 @@
+"""Secondary-photon production per nuclide (photon_production_table).
+
+    python -m tools.tablegen.photon_production --data ../shared/data --out src/tables [--check]
+
+Source: the photon-production files of each key's own incident-neutron
+evaluation. MF12 gives photon multiplicities (LO = 1) or level transition
+probabilities (LO = 2), MF13 production cross sections, MF15 the spectra of
+the continuum photons; MF3 the reaction cross sections the multiplicities
+multiply. Photons given only as reaction products in MF6 are not read: the
+table holds MF12/MF13 photon production.
+
+Per nuclide:
+- every continuum photon (LF = 1) of a reaction is a continuum reaction: its
+  production cross section y(E) s(E) (MF12) or as tabulated (MF13) on the
+  grid of the multiplicity (or of the MF13 cross section), and its MF15
+  spectra, each normalised (photon_spectra.py);
+- every discrete photon (LF = 2) and every photon of a level cascade
+  (photon_cascade.py) is a line; lines of equal photon energy are summed and
+  all lines share one incident-energy grid (photon_lines.py). A primary
+  capture photon (LP = 2), whose energy grows with the neutron energy, is
+  stored at its energy for a neutron at rest.
+Reaction cross sections are MF3 as tabulated, as for the removal table: in a
+resolved resonance range that is the background only, so production there
+follows the background (a negative background giving no production).
+Keys without an evaluation of their own (stand-ins of the removal table) get
+no record: another nuclide's photons are no data for them. Neither do keys
+whose evaluation gives no photon production.
+"""
+from __future__ import annotations
+
+import argparse
+import io
+import sys
+from collections import Counter
+from concurrent.futures import ProcessPoolExecutor
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from . import image, photon_cascade, photon_lines, photon_spectra, provenance
+from .photon_production_keys import PRODUCTION_KEYS
+from .tabulated import Tabulated
+
+ARCHIVE_NAME = "photon_production.bin.tar.xz"
+INDEX_NAME = "photon_production_index.h"
+PROVENANCE_NAME = "photon_production_provenance.csv"
+READ_FILES = (3, 12, 13, 15)
+
+
+@dataclass(frozen=True)
+class ContinuumReaction:
+    mt: int
+    energies: list[float]
+    cross_sections: list[float]
+    spectra: list[photon_spectra.Spectrum]
+
+
+@dataclass(frozen=True)
+class ProductionRecord:
+    key: str
+    continuum: list[ContinuumReaction]
+    line_grid: list[float] | None
+    line_energies: list[float]
+    line_cross_sections: list[list[float]]
+    source: provenance.Source
+
+
+@dataclass
+class Production:
+    """What one evaluation gives, with counts of what was left out or approximated."""
+    continuum: list[ContinuumReaction] = field(default_factory=list)
+    line_grid: list[float] | None = None
+    line_energies: list[float] = field(default_factory=list)
+    line_cross_sections: list[list[float]] = field(default_factory=list)
+    notes: Counter = field(default_factory=Counter)
+
+
+def read_material(path: Path) -> dict[tuple[int, int], dict]:
+    from endf.mf3 import parse_mf3
+    from endf.mf12 import parse_mf12
+    from endf.mf13 import parse_mf13
+    from endf.mf15 import parse_mf15
+
+    from .endf_io import section_texts
+
+    parsers = {3: parse_mf3, 12: parse_mf12, 13: parse_mf13, 15: parse_mf15}
+    wanted = {(mf, mt) for mf in READ_FILES for mt in range(1, 1000)}
+    texts = section_texts(path, wanted)
+    return {key: parsers[key[0]](io.StringIO(text)) for key, text in sorted(texts.items())}
+
+
+def _spectra(mf15: dict | None, notes: Counter) -> list[photon_spectra.Spectrum]:
+    if mf15 is None:
+        return []
+    if mf15["NC"] != 1:
+        raise ValueError(f"MF15 with {mf15['NC']} partial distributions")
+    sub = mf15["subsections"][0]
+    spectra = []
+    for incident, tabulation in zip(sub["E"], sub["g"]):
+        s = photon_spectra.spectrum(float(incident), tabulation)
+        if s is None:
+            notes["spectra without weight left out"] += 1
+        else:
+            spectra.append(s)
+    incident = [s.incident for s in spectra]
+    if any(b <= a for a, b in zip(incident, incident[1:])):
+        raise ValueError("MF15 incident energies not strictly increasing")
+    return spectra
+
+
+def _not_negative(values: list[float], notes: Counter) -> list[float]:
+    """Production cannot be negative; a negative value comes from a negative
+    background in a resolved resonance range of MF3 (used as tabulated)."""
+    negative = sum(1 for v in values if v < 0.0)
+    if negative:
+        notes["negative production (resonance backgrounds) stored as 0, points"] += negative
+        values = [max(v, 0.0) for v in values]
+    return values
+
+
+def _continuum(mt: int, source, mf15: dict | None, notes: Counter) -> ContinuumReaction | None:
+    points = photon_lines.shared_grid([source])
+    energies = [e for e, _right in points]
+    values = _not_negative([source.at(e, right) for e, right in points], notes)
+    spectra = _spectra(mf15, notes)
+    if not spectra:
+        notes["continuum photons without a spectrum left out"] += 1
+        return None
+    if len(energies) < 2 or not any(v > 0.0 for v in values):
+        notes["continuum photons without production left out"] += 1
+        return None
+    return ContinuumReaction(mt, energies, values, spectra)
+
+
+def production_from_sections(sections: dict[tuple[int, int], dict]) -> Production:
+    out = Production()
+    notes = out.notes
+    reactions = {mt: Tabulated.from_endf(d["sigma"]) for (mf, mt), d in sections.items() if mf == 3}
+    lines: dict[float, list] = {}
+    series_levels: dict[tuple[int, int], list[photon_cascade.Level]] = {}
+
+    def add_line(energy: float, src) -> None:
+        lines.setdefault(energy, []).append(src)
+
+    for (mf, mt), d in sections.items():
+        if mf not in (12, 13):
+            continue
+        if mf == 12 and d["LO"] == 2:
+            series = photon_cascade.series_of(mt)
+            if series is None:
+                raise ValueError(f"MF12/MT{mt}: transition probabilities outside a level series")
+            series_levels.setdefault(series, []).append(photon_cascade.level_from_mf12(mt, d))
+            continue
+        if mf == 12 and mt not in reactions:
+            notes[f"MF12/MT{mt} without a reaction cross section left out"] += 1
+            continue
+        photons = d["multiplicities"] if mf == 12 else d["photons"]
+        for photon in photons:
+            if mf == 12:
+                src = photon_lines.ProductSource(Tabulated.from_endf(photon["y"]), reactions[mt])
+                energy = float(photon["Eg"])
+            else:
+                src = photon_lines.DirectSource(Tabulated.from_endf(photon["sigma"]))
+                energy = float(photon["EG"])
+            if photon["LF"] == 1:
+                reaction = _continuum(mt, src, sections.get((15, mt)), notes)
+                if reaction is not None:
+                    out.continuum.append(reaction)
+            elif energy > 0.0:
+                if photon["LP"] == 2:
+                    notes["primary photons at their energy for a neutron at rest"] += 1
+                add_line(energy, src)
+            else:
+                notes["discrete photons without an energy left out"] += 1
+
+    for series in sorted(series_levels):
+        levels = series_levels[series]
+        result = photon_cascade.cascade(levels)
+        notes["cascade transitions to no level of the series"] += result.unmatched
+        for level in levels:
+            if level.mt not in reactions:
+                notes["levels without a reaction cross section left out"] += 1
+                continue
+            for energy, multiplicity in result.lines[level.mt].items():
+                add_line(energy, photon_lines.ProductSource(multiplicity, reactions[level.mt]))
+
+    if lines:
+        grid, energies, values = photon_lines.tabulate(lines)
+        values = [_not_negative(v, notes) for v in values]
+        kept = [k for k, v in enumerate(values) if any(x > 0.0 for x in v)]
+        notes["lines without production left out"] += len(energies) - len(kept)
+        if kept:
+            out.line_grid = grid
+            out.line_energies = [energies[k] for k in kept]
+            out.line_cross_sections = [values[k] for k in kept]
+    out.continuum.sort(key=lambda r: r.mt)
+    return out
+
+
+def _production(path: Path) -> Production:
+    return production_from_sections(read_material(path))
+
+
+def build(data_dir: Path, log=lambda _m: None, workers: int = 2) -> list[ProductionRecord]:
+    from .removal import OWN_EVALUATION, read_manifest
+
+    rows, _standins = read_manifest(Path(data_dir))
+    by_key = {r["key"]: r for r in rows}
+    own = [k for k in PRODUCTION_KEYS if by_key.get(k, {}).get("status") in OWN_EVALUATION]
+    not_staged = [k for k in PRODUCTION_KEYS if k not in own]
+    if not_staged:
+        log(f"photon production: no evaluation of their own, no record: {', '.join(not_staged)}")
+    with ProcessPoolExecutor(max_workers=workers) as pool:
+        results = list(pool.map(_production, [Path(data_dir) / by_key[k]["file"] for k in own]))
+
+    records, empty, notes = [], [], Counter()
+    for key, p in zip(own, results):
+        notes.update(p.notes)
+        if not p.continuum and p.line_grid is None:
+            empty.append(key)
+            continue
+        row = by_key[key]
+        records.append(ProductionRecord(key, p.continuum, p.line_grid, p.line_energies,
+                                        p.line_cross_sections,
+                                        provenance.source_from_manifest(row["endf_version"], row["file"])))
+    if empty:
+        log(f"photon production: no photon production in the evaluation, no record: {', '.join(empty)}")
+    for what, count in sorted(notes.items()):
+        if count:
+                log(f"photon production: {what}: {count}")
+    log(f"photon production: {len(records)} records")
+    return records
+
+
+def stretch(values: list[float]) -> tuple[int, int]:
+    """(first, count) of the part of a line worth storing: from the point
+    before its first non-zero value to the point after its last one. Read
+    with the same interpolation, that part gives the same values as the whole
+    line, which is 0 outside it."""
+    nonzero = [i for i, v in enumerate(values) if v != 0.0]
+    first = max(nonzero[0] - 1, 0)
+    last = min(nonzero[-1] + 1, len(values) - 1)
+    return first, last - first + 1
+
+
+def add_to_image(records: list[ProductionRecord], img: image.ImageBuilder):
+    """(record rows, continuum rows, spectrum rows, line rows) pointing into the image.
+
+    A record's lines are stored as the grid followed by the line energies,
+    and each line as the stretch of its cross sections that holds them."""
+    record_rows, continuum_rows, spectrum_rows, line_rows = [], [], [], []
+    for r in records:
+        first_continuum = len(continuum_rows)
+        for reaction in r.continuum:
+            first_spectrum = len(spectrum_rows)
+            for s in reaction.spectra:
+                offset, count = img.add_curve(s.energies, s.densities)
+                spectrum_rows.append((s.incident, offset, count))
+            offset, count = img.add_curve(reaction.energies, reaction.cross_sections)
+            continuum_rows.append((offset, count, first_spectrum, len(reaction.spectra)))
+        first_line = len(line_rows)
+        line_offset = grid_count = 0
+        if r.line_grid is not None:
+            grid_count = len(r.line_grid)
+            line_offset = img.add(r.line_grid)
+            img.add(r.line_energies)
+            for values in r.line_cross_sections:
+                first, count = stretch(values)
+                line_rows.append((first, count, img.add(values[first:first + count])))
+        record_rows.append((r.key, first_continuum, len(r.continuum), line_offset, grid_count,
+                            first_line, len(r.line_energies)))
+    return record_rows, continuum_rows, spectrum_rows, line_rows
+
+
+HEADER = """\
+// Generated by tools/tablegen/photon_production.py from the staged evaluations: do not edit.
+// Regenerate with `python -m tools.tablegen.photon_production --data ../shared/data --out src/tables`.
+#pragma once
+
+#include <cstddef>
+
+#include "tables/photon_production_layout.h"
+
+namespace tolvane::tables {
+
+"""
+
+
+def index_text(rows, raw: bytes) -> str:
+    from .cpp_index import array, c_double, c_string
+
+    record_rows, continuum_rows, spectrum_rows, line_rows = rows
+    body = (image.index_section(raw).replace("image.S", "photon_production.S")
+            .replace("image_doubles", "production_image_doubles"))
+    body += "\n// photon_production_table, by nuclide name (byte-wise).\n"
+    body += array("ProductionRow", "production_rows",
+                  [f"{{{c_string(k)}, {', '.join(f'{n}u' for n in numbers)}}}" for k, *numbers in record_rows])
+    body += "\n// Continuum reactions of the records, in record order.\n"
+    body += array("ContinuumRow", "production_continuum_rows",
+                  [f"{{{a}u, {b}u, {c}u, {d}u}}" for a, b, c, d in continuum_rows], per_line=4)
+    body += "\n// Outgoing photon spectra of the continuum reactions, in reaction order.\n"
+    body += array("SpectrumRow", "production_spectrum_rows",
+                  [f"{{{c_double(e)}, {o}u, {n}u}}" for e, o, n in spectrum_rows], per_line=3)
+    body += "\n// Discrete lines of the records, in record order.\n"
+    body += array("LineRow", "production_line_rows",
+                  [f"{{{a}u, {b}u, {c}u}}" for a, b, c in line_rows], per_line=4)
+    return HEADER + body + "\n}  // namespace tolvane::tables\n"
+
+
+def generate(data_dir: Path, log=lambda _m: None, workers: int = 2):
+    from .generate import Output
+
+    records = build(data_dir, log, workers)
+    img = image.ImageBuilder()
+    rows = add_to_image(records, img)
+    raw = img.raw()
+    prov = [("photon_production", r.key, r.source, "") for r in records]
+    return {
+        INDEX_NAME: Output(index_text(rows, raw).encode("ascii")),
+        ARCHIVE_NAME: Output(image.archive(raw), image.unarchive),
+        PROVENANCE_NAME: Output(provenance.write_csv(prov)),
+    }
+
+
+def main(argv: list[str] | None = None) -> int:
+    from . import generate as gen
+
+    parser = argparse.ArgumentParser(
+        prog="python -m tools.tablegen.photon_production",
+        description="Build the photon-production table from the staged evaluations.")
+    parser.add_argument("--data", type=Path, default=Path("../shared/data"),
+                        help="directory of the staged raw data (default: ../shared/data)")
+    parser.add_argument("--out", type=Path, default=Path("src/tables"),
+                        help="directory the generated files go to (default: src/tables)")
+    parser.add_argument("--check", action="store_true",
+                        help="regenerate and compare with the files in --out; write nothing")
+    args = parser.parse_args(argv)
+
+    outputs = generate(args.data, log=lambda msg: print(msg, file=sys.stderr))
+    if args.check:
+        stale = gen.compare(outputs, args.out)
+        for name in stale:
+            print(f"differs: {args.out / name}", file=sys.stderr)
+        return 1 if stale else 0
+    gen.write(outputs, args.out)
+    for name, output in outputs.items():
+        print(f"wrote {args.out / name} ({len(output.data)} bytes)", file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
