@@ -43,9 +43,10 @@ def generate(data_dir: Path, log: Callable[[str], None] = lambda _m: None,
         photon.index_section(photon_rows),
         removal.index_section(removal_rows),
     ])
-    prov = [("removal", c.key, c.source, c.stand_in, removal.processing(c)) for c in removal_curves]
-    prov += [("photon", c.symbol, provenance.source_from_manifest(c.version, c.file), "", "")
+    prov = [("removal", c.key, c.source, c.stand_in) for c in removal_curves]
+    prov += [("photon", c.symbol, provenance.source_from_manifest(c.version, c.file), "")
              for c in photon_curves]
+    notes = [removal.processing(c) for c in removal_curves] + [""] * len(photon_curves)
     clamped = [f"{c.key} ({c.clamped})" for c in removal_curves if c.clamped and not c.stand_in]
     if clamped:
         log("removal: negative differences stored as 0 at points of " + ", ".join(clamped))
@@ -53,7 +54,7 @@ def generate(data_dir: Path, log: Callable[[str], None] = lambda _m: None,
     return {
         "index.h": Output(index.encode("ascii")),
         image.ARCHIVE_NAME: Output(image.archive(raw), image.unarchive),
-        "provenance.csv": Output(provenance.write_csv(prov)),
+        "provenance.csv": Output(provenance.write_csv(prov, notes)),
         **photon_production.generate(data_dir, log),
     }
 

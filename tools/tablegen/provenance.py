@@ -5,7 +5,8 @@ import csv
 import io
 from dataclasses import dataclass
 
-HEADER = ("table", "key", "library", "version", "file", "stand_in", "processing")
+HEADER = ("table", "key", "library", "version", "file", "stand_in")
+PROCESSING = "processing"
 
 
 @dataclass(frozen=True)
@@ -22,12 +23,18 @@ def source_from_manifest(manifest_version: str, file: str) -> Source:
     return Source("ENDF/B", manifest_version, file)
 
 
-def write_csv(rows: list[tuple[str, str, Source, str, str]]) -> bytes:
-    """rows: (table, key, source, key of the evaluation standing in or "",
-    processing beyond reading the evaluation as tabulated or "")."""
+def write_csv(rows: list[tuple[str, str, Source, str]], processing: list[str] | None = None) -> bytes:
+    """rows: (table, key, source, key of the evaluation standing in, or "").
+
+    processing: when given, one note per row of what was done beyond reading
+    the evaluation as tabulated ("" for nothing), written as a last column.
+    """
+    if processing is not None and len(processing) != len(rows):
+        raise ValueError(f"{len(processing)} processing notes for {len(rows)} rows")
     buffer = io.StringIO()
     writer = csv.writer(buffer, lineterminator="\n")
-    writer.writerow(HEADER)
-    for table, key, source, stand_in, processing in rows:
-        writer.writerow((table, key, source.library, source.version, source.file, stand_in, processing))
+    writer.writerow(HEADER if processing is None else (*HEADER, PROCESSING))
+    for n, (table, key, source, stand_in) in enumerate(rows):
+        row = (table, key, source.library, source.version, source.file, stand_in)
+        writer.writerow(row if processing is None else (*row, processing[n]))
     return buffer.getvalue().encode("ascii")
