@@ -86,8 +86,8 @@ TEST(ProductionTable, ShapeOfTheStagedEvaluations) {
     }
     EXPECT_EQ(table_keys().size(), 347u);
     EXPECT_EQ(with_continuum, 141u);
-    EXPECT_EQ(with_lines, 262u);
-    EXPECT_EQ(with_both, 56u);
+    EXPECT_EQ(with_lines, 263u);  // Al27: capture lines, all 0 on the MF3 background alone
+    EXPECT_EQ(with_both, 57u);
     EXPECT_EQ(spectra, 6226u);
     EXPECT_EQ(closing, 1u);
 }
@@ -211,6 +211,37 @@ TEST(DiscretePhotonLines, InelasticLinesAppearAboveTheirThreshold) {
     EXPECT_FALSE(discrete_photon_lines("B10", 0.0253).empty());
 }
 
+// Thermal capture in iron: inside the resolved range the capture cross
+// section is the reconstructed one, so the capture lines are there.
+TEST(DiscretePhotonLines, IronCaptureLinesAtThermalEnergy) {
+    const auto lines = discrete_photon_lines("Fe56", 0.0253);
+    ASSERT_GE(lines.size(), 2u);
+    std::vector<PhotonLine> strongest(lines);
+    std::sort(strongest.begin(), strongest.end(),
+              [](const PhotonLine& a, const PhotonLine& b) { return a.cross_section_b > b.cross_section_b; });
+    // The two ground-state transitions of Fe57 near 7.6 MeV lead.
+    EXPECT_EQ(strongest[0].energy_ev, 7631200.0);
+    EXPECT_EQ(strongest[1].energy_ev, 7645600.0);
+    // Energy balance: every capture releases the neutron separation energy of
+    // Fe57 (7.646 MeV) as photons, so the photon energy produced per unit
+    // fluence over that energy is the capture cross section, 2.59 b at 0.0253 eV.
+    double energy_b = 0.0;
+    for (const auto& l : lines) energy_b += l.energy_ev * l.cross_section_b;
+    for (const auto& s : continuum_photon_spectra("Fe56", 0.0253)) {
+        std::vector<double> weighted(s.energies_ev.size());
+        for (std::size_t j = 0; j < weighted.size(); ++j) weighted[j] = s.energies_ev[j] * s.densities[j];
+        energy_b += s.cross_section_b * trapezoid(s.energies_ev, weighted);
+    }
+    EXPECT_NEAR(energy_b / 7.646e6, 2.59, 0.15);
+    // Slow-neutron capture goes as 1/v: ten times the energy, sqrt(10) less.
+    const auto tenfold = discrete_photon_lines("Fe56", 0.253);
+    ASSERT_EQ(tenfold.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NEAR(lines[i].cross_section_b / tenfold[i].cross_section_b, std::sqrt(10.0), 0.01)
+            << lines[i].energy_ev;
+    }
+}
+
 // --- continuum_photon_spectra --------------------------------------------
 
 TEST(ContinuumPhotonSpectra, NothingWhereNoReactionProduces) {
@@ -241,12 +272,11 @@ TEST(ContinuumPhotonSpectra, MixesTheTwoSpectraAroundTheNeutronEnergy) {
 }
 
 TEST(ContinuumPhotonSpectra, AtATabulatedEnergyGivesThatSpectrum) {
-    // Pb208's capture cross section in MF3 is 0 at both ends of its grid (the
-    // low end lies in the resolved range, where MF3 holds a background only).
+    // Pb208's capture is 0 at the top of its grid; at the bottom, inside the
+    // resolved range, it is the reconstructed capture of a slow neutron.
     const auto reaction = find_production_record("Pb208")->continuum(0);
-    EXPECT_TRUE(continuum_photon_spectra("Pb208", reaction.spectrum(0).incident_energy).empty());
     EXPECT_TRUE(continuum_photon_spectra("Pb208", reaction.spectrum(28).incident_energy).empty());
-    for (std::size_t k : {std::size_t{5}, std::size_t{10}, std::size_t{27}}) {
+    for (std::size_t k : {std::size_t{0}, std::size_t{5}, std::size_t{10}, std::size_t{27}}) {
         const auto s = reaction.spectrum(k);
         const auto spectra = continuum_photon_spectra("Pb208", s.incident_energy);
         ASSERT_EQ(spectra.size(), 1u) << k;

@@ -6,6 +6,7 @@ the staged evaluations are skipped when ../shared/data is absent.
 from __future__ import annotations
 
 import csv
+import importlib.util
 import math
 from pathlib import Path
 
@@ -184,3 +185,86 @@ def test_fe56_level_lines_are_cascade_multiplicities_times_level_cross_sections(
     for e, v in below:
         assert v == pytest.approx(float(sigma51(e)), rel=1e-12)
     assert all(v == 0.0 for e, v in zip(grid, values) if e < float(sigma51.x[0]))
+
+
+# --- reactions inside the resonance ranges --------------------------------
+
+def test_spliced_reaction_reads_as_mf3_outside_and_as_the_reconstruction_inside():
+    np = pytest.importorskip("numpy")
+    from tools.tablegen.photon_resonance import spliced_reaction
+
+    # MF3: log-log below the range, a zero background inside [10, 100] with a
+    # step at its upper edge, histogram above.
+    mf3 = Tabulated([1.0, 5.0, 10.0, 50.0, 100.0, 100.0, 200.0, 400.0],
+                    [8.0, 3.0, 0.0, 0.0, 0.0, 2.0, 1.5, 1.0], [3, 6, 8], [5, 2, 1])
+    rx, ry = np.array([10.0, 20.0, 40.0, 100.0]), np.array([6.0, 30.0, 4.0, 2.5])
+    merged = spliced_reaction(mf3, [(10.0, 100.0)], rx, ry)
+    for e in (1.0, 2.5, 5.0, 7.0, 100.0, 150.0, 200.0, 300.0, 400.0):
+        assert merged.right(e) == mf3.right(e), e
+    # below the range the limit from the left at its edge is MF3's, and so is
+    # the value inside the last segment before it
+    assert merged.left(10.0) == mf3.left(10.0) == 0.0
+    assert merged.right(10.0) == 6.0 and merged.left(100.0) == 2.5
+    assert merged.right(30.0) == pytest.approx(17.0, rel=1e-15)  # linear between PENDF points
+    assert merged.steps() == {10.0, 100.0}
+
+
+def test_thin_inside_keeps_the_edges_and_every_curve_within_tolerance():
+    np = pytest.importorskip("numpy")
+    from tools.tablegen.photon_resonance import thin_inside
+    from tools.tablegen.thin import max_relative_error
+
+    x = np.geomspace(1e-5, 1e4, 3000)
+    resonances = 1.0 + sum(50.0 / (1.0 + ((x - e0) / w) ** 2) for e0, w in ((3.0, 0.2), (800.0, 9.0)))
+    columns = [0.7 / np.sqrt(x) * resonances,   # capture line: 1/v with resonances
+               np.where(x > 2000.0, x / 1e3, 0.0),  # a threshold reaction: zero below it
+               np.full(len(x), 2.0)]
+    kept = thin_inside(x.tolist(), [c.tolist() for c in columns], [(1e-5, 5000.0)], rtol=1e-3)
+    outside = x >= 5000.0
+    assert set(np.flatnonzero(outside)) <= set(kept.tolist()) and kept[0] == 0
+    assert len(kept) < 0.5 * len(x)
+    for c in columns:
+        assert max_relative_error(x, c, kept) <= 1e-3
+
+
+def test_resonance_fed_reactions_by_formalism():
+    from tools.tablegen import resonance
+    from tools.tablegen.resonance_capture import resonance_fed_reactions
+
+    fe56 = resonance.read_endf_text(staged_file("Fe56"))
+    assert resonance_fed_reactions(fe56) == {3, 18, 19, 102}
+    # an R-matrix range adds its charged-particle channel
+    assert resonance_fed_reactions(resonance.read_endf_text(staged_file("Cl35"))) == {3, 18, 19, 102, 600}
+    # B10's MF3 is complete (no resonance parameters to add)
+    assert resonance_fed_reactions(resonance.read_endf_text(staged_file("B10"))) == set()
+
+
+def test_pb208_capture_is_the_reconstruction_inside_its_range_and_mf3_outside():
+    np = pytest.importorskip("numpy")
+    if importlib.util.find_spec("njoy") is None:
+        pytest.skip("njoy not installed")
+    from tools.tablegen import resonance
+    from tools.tablegen.photon_production import _resonances, production_from_sections, read_material
+    from tools.tablegen.thin import interpolate
+
+    path = staged_file("Pb208")
+    sections = read_material(path)
+    curves = _resonances(path, sections, None)
+    assert curves.intervals == [(1e-05, 1e6)] and set(curves.curves) == {102}
+    plain = production_from_sections(sections).continuum[0]
+    [reaction] = production_from_sections(sections, curves).continuum
+    # above the resolved range: MF3's points and values, bit for bit
+    above = [(e, v) for e, v in zip(plain.energies, plain.cross_sections) if e > 1e6]
+    assert [(e, v) for e, v in zip(reaction.energies, reaction.cross_sections) if e > 1e6] == above
+    # inside: multiplicity times the broadened capture, within the thinning tolerance
+    y = sections[12, 102]["multiplicities"][0]["y"]
+    e_res, s_res = curves.curves[102]
+    for e in (1e-5, 0.0253, 1.0, 3e4):
+        k = int(np.searchsorted(reaction.energies, e, side="right")) - 1
+        k = min(k, len(reaction.energies) - 2)
+        got = interpolate(reaction.energies[k], reaction.energies[k + 1],
+                          reaction.cross_sections[k], reaction.cross_sections[k + 1], e)
+        assert got == pytest.approx(float(y(e)) * float(np.interp(e, e_res, s_res)), rel=2e-3), e
+    # the broadened capture holds Pb208's thermal capture of 0.23 mb
+    assert float(np.interp(0.0253, e_res, s_res)) == pytest.approx(2.3e-4, rel=0.05)
+    assert len(reaction.energies) < len(e_res) + len(plain.energies)

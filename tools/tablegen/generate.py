@@ -55,7 +55,7 @@ def generate(data_dir: Path, log: Callable[[str], None] = lambda _m: None,
         "index.h": Output(index.encode("ascii")),
         image.ARCHIVE_NAME: Output(image.archive(raw), image.unarchive),
         "provenance.csv": Output(provenance.write_csv(prov, notes)),
-        **photon_production.generate(data_dir, log),
+        **photon_production.generate(data_dir, log, njoy_cache=njoy_cache),
     }
 
 

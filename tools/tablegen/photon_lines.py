@@ -16,7 +16,9 @@ there, each factor read by its own ENDF interpolation law.
 """
 from __future__ import annotations
 
+import bisect
 from dataclasses import dataclass
+from functools import cached_property
 
 from .tabulated import Tabulated
 
@@ -42,6 +44,10 @@ class ProductSource:
         return [self.reaction]
 
     def range(self) -> tuple[float, float]:
+        return self._range
+
+    @cached_property
+    def _range(self) -> tuple[float, float]:
         factors = self._factors()
         return max(f.first for f in factors), min(f.last for f in factors)
 
@@ -55,11 +61,13 @@ class ProductSource:
         lo, hi = self.range()
         return {e for f in self._factors() for e in f.steps() if lo <= e <= hi}
 
-    def at(self, e: float, right: bool) -> float:
+    def at(self, e: float, right: bool, s: float | None = None) -> float:
+        """Value at e (limit from the right or left); s: the reaction's value there, if known."""
         lo, hi = self.range()
         if not lo <= e <= hi:
             return 0.0
-        s = self.reaction.right(e) if right else self.reaction.left(e)
+        if s is None:
+            s = self.reaction.right(e) if right else self.reaction.left(e)
         if isinstance(self.multiplicity, Tabulated):
             y = self.multiplicity.right(e) if right else self.multiplicity.left(e)
         else:
@@ -70,6 +78,9 @@ class ProductSource:
 @dataclass(frozen=True)
 class DirectSource:
     production: Tabulated
+
+    def range(self) -> tuple[float, float]:
+        return self.production.first, self.production.last
 
     def grid(self) -> list[float]:
         return list(self.production.xs)
@@ -101,9 +112,36 @@ def tabulate(lines: dict[float, list]) -> tuple[list[float], list[float], list[l
     A step energy where no line changes value keeps one point only."""
     everything = [s for sources in lines.values() for s in sources]
     points = shared_grid(everything)
+    xs = [e for e, _right in points]
     energies = sorted(lines)
-    columns = [[sum(s.at(e, right) for s in lines[energy]) for energy in energies] for e, right in points]
+    # Each line is the sum of its sources in stored order; a source adds only
+    # inside its range (elsewhere it is 0, which adds nothing).
+    # Sources of one reaction read it once per point.
+    reaction_values: dict[int, list] = {}
+
+    def reaction_at(reaction: Tabulated, i: int) -> float:
+        known = reaction_values.get(id(reaction))
+        if known is None:
+            known = reaction_values[id(reaction)] = [None] * len(points)
+        if known[i] is None:
+            e, right = points[i]
+            known[i] = reaction.right(e) if right else reaction.left(e)
+        return known[i]
+
+    lines_values = []
+    for energy in energies:
+        acc = [0.0] * len(points)
+        for s in lines[energy]:
+            lo, hi = s.range()
+            for i in range(bisect.bisect_left(xs, lo), bisect.bisect_right(xs, hi)):
+                e, right = points[i]
+                if isinstance(s, ProductSource):
+                    acc[i] = acc[i] + s.at(e, right, reaction_at(s.reaction, i))
+                else:
+                    acc[i] = acc[i] + s.at(e, right)
+        lines_values.append(acc)
+    columns = list(zip(*lines_values))
     keep = [i for i, (_e, right) in enumerate(points) if right or columns[i] != columns[i + 1]]
     grid = [points[i][0] for i in keep]
-    values = [[columns[i][k] for i in keep] for k in range(len(energies))]
+    values = [[column[i] for i in keep] for column in lines_values]
     return grid, energies, values

@@ -1,6 +1,7 @@
 """Secondary-photon production per nuclide (photon_production_table).
 
     python -m tools.tablegen.photon_production --data ../shared/data --out src/tables [--check]
+        [--njoy-cache DIR]
 
 Source: the photon-production files of each key's own incident-neutron
 evaluation. MF12 gives photon multiplicities (LO = 1) or level transition
@@ -19,9 +20,15 @@ Per nuclide:
   all lines share one incident-energy grid (photon_lines.py). A primary
   capture photon (LP = 2), whose energy grows with the neutron energy, is
   stored at its energy for a neutron at rest.
-Reaction cross sections are MF3 as tabulated, as for the removal table: in a
-resolved resonance range that is the background only, so production there
-follows the background (a negative background giving no production).
+Reaction cross sections are MF3 as tabulated, except inside the resonance
+ranges whose MF3 is only a background to the resonances (resolved ranges, and
+unresolved ones with LSSF = 0): there the reactions the resonances feed
+(capture, fission, nonelastic, the channels of an R-matrix range) are the
+NJOY reconstruction broadened to 293.6 K (resonance_capture.py), spliced into
+MF3 (photon_resonance.py). Production curves built on them are thinned inside
+the ranges to 1 % under the module's interpolation law; outside the ranges
+every point is as MF3 gives it. Any other negative background still gives no
+production.
 Keys without an evaluation of their own (stand-ins of the removal table) get
 no record: another nuclide's photons are no data for them. Neither do keys
 whose evaluation gives no photon production.
@@ -36,7 +43,7 @@ from concurrent.futures import ProcessPoolExecutor
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from . import image, photon_cascade, photon_lines, photon_spectra, provenance
+from . import image, photon_cascade, photon_lines, photon_resonance, photon_spectra, provenance
 from .photon_production_keys import PRODUCTION_KEYS
 from .tabulated import Tabulated
 
@@ -109,7 +116,8 @@ def _spectra(mf15: dict | None, notes: Counter) -> list[photon_spectra.Spectrum]
 
 def _not_negative(values: list[float], notes: Counter) -> list[float]:
     """Production cannot be negative; a negative value comes from a negative
-    background in a resolved resonance range of MF3 (used as tabulated)."""
+    background in a resonance range of MF3 (used as tabulated where no
+    reconstruction replaces it)."""
     negative = sum(1 for v in values if v < 0.0)
     if negative:
         notes["negative production (resonance backgrounds) stored as 0, points"] += negative
@@ -117,10 +125,22 @@ def _not_negative(values: list[float], notes: Counter) -> list[float]:
     return values
 
 
-def _continuum(mt: int, source, mf15: dict | None, notes: Counter) -> ContinuumReaction | None:
+def _thinned(grid: list[float], columns: list[list[float]], intervals, notes: Counter):
+    """(grid, columns) with the points inside the intervals that every column can spare dropped."""
+    kept = photon_resonance.thin_inside(grid, columns, intervals)
+    notes["resonance-range points before thinning"] += len(grid)
+    notes["resonance-range points after thinning"] += len(kept)
+    return [grid[i] for i in kept], [[c[i] for i in kept] for c in columns]
+
+
+def _continuum(mt: int, source, mf15: dict | None, notes: Counter,
+               intervals=None) -> ContinuumReaction | None:
+    """The continuum reaction of one photon; `intervals`: thin inside these."""
     points = photon_lines.shared_grid([source])
     energies = [e for e, _right in points]
     values = _not_negative([source.at(e, right) for e, right in points], notes)
+    if intervals:
+        energies, (values,) = _thinned(energies, [values], intervals, notes)
     spectra = _spectra(mf15, notes)
     if not spectra:
         notes["continuum photons without a spectrum left out"] += 1
@@ -131,15 +151,30 @@ def _continuum(mt: int, source, mf15: dict | None, notes: Counter) -> ContinuumR
     return ContinuumReaction(mt, energies, values, spectra)
 
 
-def production_from_sections(sections: dict[tuple[int, int], dict]) -> Production:
+def production_from_sections(sections: dict[tuple[int, int], dict], resonances=None) -> Production:
+    """Production of one evaluation from its parsed sections.
+
+    resonances: the `resonance_capture.ReactionCurves` of the evaluation (or
+    None), whose reactions replace MF3 inside its intervals.
+    """
     out = Production()
     notes = out.notes
     reactions = {mt: Tabulated.from_endf(d["sigma"]) for (mf, mt), d in sections.items() if mf == 3}
+    spliced: set[int] = set()
+    intervals = resonances.intervals if resonances is not None else []
+    for mt, (energies, values) in sorted((resonances.curves if resonances is not None else {}).items()):
+        if mt in reactions:
+            reactions[mt] = photon_resonance.spliced_reaction(reactions[mt], intervals, energies, values)
+            spliced.add(mt)
+            notes["reactions taken from the resonance reconstruction inside the ranges"] += 1
     lines: dict[float, list] = {}
+    lines_spliced = False
     series_levels: dict[tuple[int, int], list[photon_cascade.Level]] = {}
 
-    def add_line(energy: float, src) -> None:
+    def add_line(energy: float, src, mt: int | None) -> None:
+        nonlocal lines_spliced
         lines.setdefault(energy, []).append(src)
+        lines_spliced |= mt in spliced
 
     for (mf, mt), d in sections.items():
         if mf not in (12, 13):
@@ -162,13 +197,14 @@ def production_from_sections(sections: dict[tuple[int, int], dict]) -> Productio
                 src = photon_lines.DirectSource(Tabulated.from_endf(photon["sigma"]))
                 energy = float(photon["EG"])
             if photon["LF"] == 1:
-                reaction = _continuum(mt, src, sections.get((15, mt)), notes)
+                reaction = _continuum(mt, src, sections.get((15, mt)), notes,
+                                      intervals if mf == 12 and mt in spliced else None)
                 if reaction is not None:
                     out.continuum.append(reaction)
             elif energy > 0.0:
                 if photon["LP"] == 2:
                     notes["primary photons at their energy for a neutron at rest"] += 1
-                add_line(energy, src)
+                add_line(energy, src, mt if mf == 12 else None)
             else:
                 notes["discrete photons without an energy left out"] += 1
 
@@ -181,11 +217,13 @@ def production_from_sections(sections: dict[tuple[int, int], dict]) -> Productio
                 notes["levels without a reaction cross section left out"] += 1
                 continue
             for energy, multiplicity in result.lines[level.mt].items():
-                add_line(energy, photon_lines.ProductSource(multiplicity, reactions[level.mt]))
+                add_line(energy, photon_lines.ProductSource(multiplicity, reactions[level.mt]), level.mt)
 
     if lines:
         grid, energies, values = photon_lines.tabulate(lines)
         values = [_not_negative(v, notes) for v in values]
+        if lines_spliced:
+            grid, values = _thinned(grid, values, intervals, notes)
         kept = [k for k, v in enumerate(values) if any(x > 0.0 for x in v)]
         notes["lines without production left out"] += len(energies) - len(kept)
         if kept:
@@ -196,11 +234,33 @@ def production_from_sections(sections: dict[tuple[int, int], dict]) -> Productio
     return out
 
 
-def _production(path: Path) -> Production:
-    return production_from_sections(read_material(path))
+def _resonances(path: Path, sections, cache_dir: Path | None):
+    """NJOY's reconstruction of the reactions whose MF3 is a background
+    inside the resonance ranges and that photons multiply; None when there
+    are none."""
+    from . import resonance, resonance_capture
+
+    multiplied = {mt for (mf, mt), d in sections.items() if mf == 12}
+    text = resonance.read_endf_text(path)
+    wanted = resonance_capture.resonance_fed_reactions(text) & multiplied
+    wanted = {mt for mt in wanted if (3, mt) in sections}
+    if not wanted:
+        return None
+    return resonance_capture.broadened_reaction_curves(text, wanted, cache_dir=cache_dir)
 
 
-def build(data_dir: Path, log=lambda _m: None, workers: int = 2) -> list[ProductionRecord]:
+def _production(path: Path, cache_dir: Path | None = None) -> tuple[Production, float | None, bool]:
+    """(production, NJOY cpu seconds or None when NJOY was not needed, read from the cache)."""
+    sections = read_material(path)
+    curves = _resonances(path, sections, cache_dir)
+    production = production_from_sections(sections, curves)
+    if curves is None:
+        return production, None, False
+    return production, curves.cpu_seconds, curves.cached
+
+
+def build(data_dir: Path, log=lambda _m: None, workers: int = 2,
+          njoy_cache: Path | None = None) -> list[ProductionRecord]:
     from .removal import OWN_EVALUATION, read_manifest
 
     rows, _standins = read_manifest(Path(data_dir))
@@ -210,10 +270,18 @@ def build(data_dir: Path, log=lambda _m: None, workers: int = 2) -> list[Product
     if not_staged:
         log(f"photon production: no evaluation of their own, no record: {', '.join(not_staged)}")
     with ProcessPoolExecutor(max_workers=workers) as pool:
-        results = list(pool.map(_production, [Path(data_dir) / by_key[k]["file"] for k in own]))
+        results = list(pool.map(_production, [Path(data_dir) / by_key[k]["file"] for k in own],
+                                [njoy_cache] * len(own)))
 
+    njoy = [(key, cpu, cached) for key, (_p, cpu, cached) in zip(own, results) if cpu is not None]
+    if njoy:
+        ran = [cpu for _k, cpu, cached in njoy if not cached]
+        slowest = max(njoy, key=lambda n: n[1])
+        log(f"photon production: resonance reconstruction for {len(njoy)} evaluations "
+            f"({len(ran)} NJOY runs now, {sum(ran):.0f} s cpu; {len(njoy) - len(ran)} from the cache; "
+            f"slowest {slowest[0]} {slowest[1]:.0f} s)")
     records, empty, notes = [], [], Counter()
-    for key, p in zip(own, results):
+    for key, (p, _cpu, _cached) in zip(own, results):
         notes.update(p.notes)
         if not p.continuum and p.line_grid is None:
             empty.append(key)
@@ -306,10 +374,10 @@ def index_text(rows, raw: bytes) -> str:
     return HEADER + body + "\n}  // namespace tolvane::tables\n"
 
 
-def generate(data_dir: Path, log=lambda _m: None, workers: int = 2):
+def generate(data_dir: Path, log=lambda _m: None, workers: int = 2, njoy_cache: Path | None = None):
     from .generate import Output
 
-    records = build(data_dir, log, workers)
+    records = build(data_dir, log, workers, njoy_cache)
     img = image.ImageBuilder()
     rows = add_to_image(records, img)
     raw = img.raw()
@@ -333,9 +401,11 @@ def main(argv: list[str] | None = None) -> int:
                         help="directory the generated files go to (default: src/tables)")
     parser.add_argument("--check", action="store_true",
                         help="regenerate and compare with the files in --out; write nothing")
+    parser.add_argument("--njoy-cache", type=Path, default=Path("build/njoy-cache"),
+                        help="directory keeping NJOY's results between runs (default: build/njoy-cache)")
     args = parser.parse_args(argv)
 
-    outputs = generate(args.data, log=lambda msg: print(msg, file=sys.stderr))
+    outputs = generate(args.data, log=lambda msg: print(msg, file=sys.stderr), njoy_cache=args.njoy_cache)
     if args.check:
         stale = gen.compare(outputs, args.out)
         for name in stale:
