@@ -243,7 +243,7 @@ def test_pb208_capture_is_the_reconstruction_inside_its_range_and_mf3_outside():
     np = pytest.importorskip("numpy")
     if importlib.util.find_spec("njoy") is None:
         pytest.skip("njoy not installed")
-    from tools.tablegen import resonance
+    from tools.tablegen import photon_resonance, resonance
     from tools.tablegen.photon_production import _resonances, production_from_sections, read_material
     from tools.tablegen.thin import interpolate
 
@@ -264,7 +264,7 @@ def test_pb208_capture_is_the_reconstruction_inside_its_range_and_mf3_outside():
         k = min(k, len(reaction.energies) - 2)
         got = interpolate(reaction.energies[k], reaction.energies[k + 1],
                           reaction.cross_sections[k], reaction.cross_sections[k + 1], e)
-        assert got == pytest.approx(float(y(e)) * float(np.interp(e, e_res, s_res)), rel=2e-3), e
+        assert got == pytest.approx(float(y(e)) * float(np.interp(e, e_res, s_res)), rel=photon_resonance.THINNING_TOLERANCE), e
     # the broadened capture holds Pb208's thermal capture of 0.23 mb
     assert float(np.interp(0.0253, e_res, s_res)) == pytest.approx(2.3e-4, rel=0.05)
     assert len(reaction.energies) < len(e_res) + len(plain.energies)
