@@ -9,7 +9,7 @@ namespace tolvane {
 namespace {
 
 // LnX yields ln x when the log-log law needs it; it is asked at most once.
-template <class LnX>
+template <bool Linear, class LnX>
 inline std::optional<double> interpolate_with(std::span<const double> xs, std::span<const double> ys,
                                               double x, LnX ln_x) {
     const std::size_t n = xs.size();
@@ -25,7 +25,7 @@ inline std::optional<double> interpolate_with(std::span<const double> xs, std::s
     // A grid closing on a repeated energy leaves a zero-wide last segment:
     // its value is the closing one.
     if (x1 == x0) return y1;
-    if (x0 <= 0.0 || x1 <= 0.0 || y0 <= 0.0 || y1 <= 0.0) {
+    if (Linear || x0 <= 0.0 || x1 <= 0.0 || y0 <= 0.0 || y1 <= 0.0) {
         return (y1 - y0) * ((x - x0) / (x1 - x0)) + y0;
     }
     // Each logarithm taken once: the library call may set errno, so the
@@ -40,12 +40,16 @@ inline std::optional<double> interpolate_with(std::span<const double> xs, std::s
 }  // namespace
 
 std::optional<double> interpolate(std::span<const double> xs, std::span<const double> ys, double x) {
-    return interpolate_with(xs, ys, x, [x] { return std::log(x); });
+    return interpolate_with<false>(xs, ys, x, [x] { return std::log(x); });
 }
 
 std::optional<double> interpolate(std::span<const double> xs, std::span<const double> ys, double x,
                                   double ln_x) {
-    return interpolate_with(xs, ys, x, [ln_x] { return ln_x; });
+    return interpolate_with<false>(xs, ys, x, [ln_x] { return ln_x; });
+}
+
+std::optional<double> interpolate_linear(std::span<const double> xs, std::span<const double> ys, double x) {
+    return interpolate_with<true>(xs, ys, x, [] { return 0.0; });
 }
 
 }  // namespace tolvane

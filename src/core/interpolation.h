@@ -18,4 +18,8 @@ std::optional<double> interpolate(std::span<const double> xs, std::span<const do
 std::optional<double> interpolate(std::span<const double> xs, std::span<const double> ys, double x,
                                   double ln_x);
 
+// The same grid conventions read linearly on every segment: for tabulated
+// fractions, which their evaluation interpolates lin-lin.
+std::optional<double> interpolate_linear(std::span<const double> xs, std::span<const double> ys, double x);
+
 }  // namespace tolvane

@@ -24,8 +24,10 @@ constexpr bool inside_image(std::size_t offset, std::size_t doubles) {
 
 // Keys strictly ascending byte-wise; every record with lines or continuum;
 // every row inside its array and the image; each line's stretch inside its
-// record's grid with at least two points and a finite positive scale; spectra of a reaction by strictly
-// increasing neutron energy, each with at least two points.
+// record's grid with at least two points and a finite positive scale, its
+// fraction curve (if any) with at least two points inside the image; spectra
+// of a reaction by strictly increasing neutron energy, each with at least
+// two points.
 constexpr bool well_formed() {
     const auto& records = tables::production_rows;
     const auto& reactions = tables::production_continuum_rows;
@@ -47,6 +49,10 @@ constexpr bool well_formed() {
             if (line.count < 2 || std::size_t{line.first} + line.count > r.grid_count) return false;
             if (!(line.scale > 0.0 && line.scale < 1e300)) return false;
             if (!inside_image(line.offset, line.count)) return false;
+            if (line.fraction_count == 1) return false;
+            if (!inside_image(line.fraction_energies, line.fraction_count) ||
+                !inside_image(line.fraction_values, line.fraction_count))
+                return false;
         }
     }
     if (next_reaction != std::size(reactions) || next_line != std::size(lines)) return false;
@@ -99,7 +105,9 @@ ContinuumReaction PhotonProductionRecord::continuum(std::size_t index) const {
 }
 
 double LineCrossSection::at(double e) const {
-    return interpolate(energies, cross_sections, e).value_or(0.0) * scale;
+    const double v = interpolate(energies, cross_sections, e).value_or(0.0);
+    if (fraction_energies.empty()) return v * scale;
+    return v * interpolate_linear(fraction_energies, fraction_values, e).value_or(0.0) * scale;
 }
 
 std::optional<std::span<const double>> PhotonProductionRecord::line_grid() const {
@@ -114,7 +122,8 @@ std::span<const double> PhotonProductionRecord::line_energies() const {
 LineCrossSection PhotonProductionRecord::line_cross_section(std::size_t line) const {
     if (line >= row_->line_count) throw InternalFault("PhotonProductionRecord::line_cross_section: no such line");
     const auto& l = tables::production_line_rows[row_->first_line + line];
-    return {image_span(std::size_t{row_->line_offset} + l.first, l.count), image_span(l.offset, l.count), l.scale};
+    return {image_span(std::size_t{row_->line_offset} + l.first, l.count), image_span(l.offset, l.count), l.scale,
+            image_span(l.fraction_energies, l.fraction_count), image_span(l.fraction_values, l.fraction_count)};
 }
 
 std::optional<PhotonProductionRecord> find_production_record(std::string_view nuclide) {

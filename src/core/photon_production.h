@@ -17,14 +17,19 @@ struct ContinuumRow;
 
 // A line's production cross section (barns) over the stretch of its record's
 // line grid (eV) where it is tabulated: scale times the interpolated
-// cross_sections. It is 0 elsewhere on the grid, and read with the same
+// cross_sections, times the fraction read lin-lin at the neutron energy when
+// the line has one (fraction_energies not empty). It is 0 elsewhere on the
+// grid and outside the fraction's energies, and read with the same
 // interpolation this stretch gives the same values as the whole grid would.
 // The spans point into the static image (lines proportional to each other
-// share their numbers; scale is 1 for the line that stores its own).
+// share their numbers; scale is 1 for the line that stores its own; lines
+// with fractions share their product's yield times cross section).
 struct LineCrossSection {
     std::span<const double> energies;
     std::span<const double> cross_sections;
     double scale;
+    std::span<const double> fraction_energies;
+    std::span<const double> fraction_values;
 
     // The cross section at neutron energy e; 0 outside the stretch.
     double at(double e) const;

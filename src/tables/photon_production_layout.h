@@ -25,14 +25,21 @@ struct ProductionRow {
 };
 
 // A line's production cross sections: `scale` times the `count` values at
-// `offset`, on the grid energies from index `first` of its record's grid. The
-// line produces nothing elsewhere on the grid. Lines proportional to each
-// other (one reaction's lines with constant multiplicities) share the values.
+// `offset`, on the grid energies from index `first` of its record's grid,
+// and, when fraction_count is not 0, times a fraction: fraction_count values
+// at fraction_values over the incident energies at fraction_energies, read
+// lin-lin and 0 outside them. The line produces nothing elsewhere on the
+// grid. Lines proportional to each other (one reaction's lines with constant
+// multiplicities) share the values; the photons of one product given with
+// their fractions share the product's yield times cross section.
 struct LineRow {
     double scale;
     std::uint32_t first;
     std::uint32_t count;
     std::uint32_t offset;
+    std::uint32_t fraction_energies;
+    std::uint32_t fraction_values;
+    std::uint32_t fraction_count;
 };
 
 // A continuum reaction: `count` incident energies at `offset` followed by

@@ -123,13 +123,14 @@ def test_lines_share_one_grid_with_steps_and_sum_equal_energies():
         5e5: [pl.DirectSource(stepped), pl.ProductSource(2.0, tab([1e6, 3e6], [1.0, 1.0]))],
         1e5: [pl.DirectSource(tab([1.5e6, 3e6], [1.0, 2.0]))],
     }
-    grid, energies, values = pl.tabulate(lines)
+    grid, energies, values, bases, base_of = pl.tabulate(lines)
+    assert bases == [] and base_of == [None] * len(energies)
     assert energies == [1e5, 5e5]
     assert grid == [1e6, 1.5e6, 2e6, 2e6, 3e6]
     assert values[1] == [3.0, 3.0, 3.0, 7.0, 7.0]
     assert values[0][0] == 0.0 and values[0][-1] == 2.0
     # a step no line steps at keeps one point
-    grid, _e, _v = pl.tabulate({1e5: [pl.DirectSource(tab([1e6, 2e6, 2e6, 3e6], [1.0, 2.0, 2.0, 3.0]))]})
+    grid, *_rest = pl.tabulate({1e5: [pl.DirectSource(tab([1e6, 2e6, 2e6, 3e6], [1.0, 2.0, 2.0, 3.0]))]})
     assert grid == [1e6, 2e6, 3e6]
 
 
@@ -342,7 +343,84 @@ def test_proportional_lines_share_their_numbers():
 
     img = ImageBuilder()
     _records, _cont, _spectra, lines = pp.add_to_image([record], img)
-    (s0, f0, c0, o0), (s1, f1, c1, o1), (s2, _f2, _c2, o2) = lines
+    (s0, f0, c0, o0, *n0), (s1, f1, c1, o1, *n1), (s2, _f2, _c2, o2, *n2) = lines
+    assert n0 == n1 == n2 == [0, 0, 0]   # no fraction curves
     assert (s0, f0, c0) == (1.0, 0, 4) and o1 == o0 and s1 == pytest.approx(0.1)
     assert s2 == 1.0 and o2 != o0
     assert img.size == 4 + 3 + 4 + 4     # grid, line energies, two stored lines
+
+
+def _read_line(img_raw: bytes, grid_offset: int, row) -> "callable":
+    """A stored line read as the module reads it (log-log base, lin-lin fraction)."""
+    import struct
+
+    from tools.tablegen.photon import module_law
+
+    doubles = struct.unpack(f"<{len(img_raw) // 8}d", img_raw)
+    scale, first, count, offset, f_energies, f_values, f_count = row
+    xs = doubles[grid_offset + first:grid_offset + first + count]
+    ys = doubles[offset:offset + count]
+    fx = doubles[f_energies:f_energies + f_count]
+    fy = doubles[f_values:f_values + f_count]
+
+    def at(e):
+        if not xs[0] <= e <= xs[-1]:
+            return 0.0
+        v = float(module_law(xs, ys, [e])[0])
+        if f_count:
+            if not fx[0] <= e <= fx[-1]:
+                return 0.0
+            k = max(i for i in range(f_count - 1) if fx[i] <= e)
+            v *= fy[k] + (fy[k + 1] - fy[k]) * (e - fx[k]) / (fx[k + 1] - fx[k])
+        return v * scale
+    return at
+
+
+def test_mf6_photons_stored_as_fractions_of_one_shared_base():
+    from tools.tablegen import photon_production as pp
+    from tools.tablegen.image import ImageBuilder
+
+    capture = Fn([1e-5, 1.0, 1e3, 1e5, 2e7], [300.0, 0.9, 0.03, 0.002, 0.0005])
+    # two capture photons whose shares swap between 1 keV and 1 MeV, a third
+    # with a constant share, and a 1 MeV photon that inelastic scattering
+    # (MT 51) gives too: that one is a sum and is tabulated in full
+    low = (4, [5e6, 2e6, 3e6, 1e6], [0.6, 0.2, 0.1, 0.1])
+    high = (4, [5e6, 2e6, 3e6, 1e6], [0.2, 0.6, 0.1, 0.1])
+    inelastic = Fn([1.1e6, 2e7], [0.0, 1.0])
+    sections = {
+        (3, 102): {"sigma": capture},
+        (3, 51): {"sigma": inelastic},
+        (6, 102): {"photons": [mf6_product([1e-5, 1e3, 1e6, 2e7], [1.0, 1.0, 2.0, 2.0], [low, low, high, high])]},
+        (6, 51): {"photons": [mf6_product([1.1e6, 2e7], [1.0, 1.0], [(1, [1e6], [1.0])] * 2)]},
+    }
+    p = pp.production_from_sections(sections)
+    assert p.line_energies == [1e6, 2e6, 3e6, 5e6]
+    full, f2, f3, f5 = p.line_factors
+    assert full is None and p.line_cross_sections[0] is not None
+    assert f2.base == f3.base == f5.base == 0 and len(p.bases) == 1
+    assert f3.fraction == 0.1                       # constant share: a scale
+    assert f2.fraction == ((1e-5, 1e3, 1e6, 2e7), [0.2, 0.2, 0.6, 0.6])
+    record = pp.ProductionRecord("X1", [], p.line_grid, p.line_energies, p.line_cross_sections, None,
+                                 p.line_factors, p.bases)
+    img = ImageBuilder()
+    rows, _c, _s, line_rows = pp.add_to_image([record], img)
+    grid_offset = rows[0][3]
+    assert line_rows[1][4] == line_rows[3][4] and line_rows[1][5] != line_rows[3][5]  # energies shared
+    assert line_rows[2][4:] == (0, 0, 0) and line_rows[2][0] == 0.1
+    raw = img.raw()
+    cap = Tabulated.from_endf(capture)
+    y = tab([1e-5, 1e3, 1e6, 2e7], [1.0, 1.0, 2.0, 2.0])
+    share2 = tab([1e-5, 1e3, 1e6, 2e7], [0.2, 0.2, 0.6, 0.6])
+    share5 = tab([1e-5, 1e3, 1e6, 2e7], [0.6, 0.6, 0.2, 0.2])
+    line2, line3, line5 = (_read_line(raw, grid_offset, line_rows[k]) for k in (1, 2, 3))
+    # at every grid energy the stored line is yield x share x capture
+    for e in p.line_grid:
+        s = cap.right(e) * y.right(e)
+        assert line2(e) == pytest.approx(s * share2.right(e), rel=1e-14), e
+        assert line3(e) == pytest.approx(s * 0.1, rel=1e-14), e
+        assert line5(e) == pytest.approx(s * share5.right(e), rel=1e-14), e
+    # between 1 keV and 1 MeV the shares are read lin-lin, as tabulated
+    assert line2(5e5) / line5(5e5) == pytest.approx(share2.right(5e5) / share5.right(5e5), rel=1e-12)
+    line1 = _read_line(raw, grid_offset, line_rows[0])
+    assert line1(1e5) == pytest.approx(0.1 * y.right(1e5) * 0.002, rel=1e-12)
+    assert line1(2e7) == pytest.approx(0.1 * 2.0 * 0.0005 + 1.0, rel=1e-12)

@@ -76,6 +76,18 @@ class ProductSource:
 
 
 @dataclass(frozen=True)
+class FractionSource(ProductSource):
+    """A discrete photon of an MF6 product: the product's yield times the
+    reaction cross section (`base`, shared by the product's photons) times the
+    fraction of the yield this photon takes (`fraction`, tabulated at the
+    product's incident energies, lin-lin). `multiplicity` is yield times
+    fraction, which the line reads like any ProductSource when it is not
+    stored factored."""
+    base: ProductSource
+    fraction: Tabulated
+
+
+@dataclass(frozen=True)
 class DirectSource:
     production: Tabulated
 
@@ -106,16 +118,21 @@ def shared_grid(sources) -> list[tuple[float, bool]]:
     return grid
 
 
-def tabulate(lines: dict[float, list]) -> tuple[list[float], list[float], list[list[float]]]:
-    """(grid, line energies ascending, cross sections per line) of {energy: sources}.
+def tabulate(lines: dict[float, list], factored: frozenset = frozenset()):
+    """(grid, line energies ascending, cross sections per line, bases, base of each line).
 
-    A step energy where no line changes value keeps one point only."""
+    lines: {energy: sources}. A line in `factored` (its energy) has one
+    `FractionSource` and is not tabulated: its cross sections (None in the
+    list) are its fraction, read on its own grid, times its base (yield times
+    reaction cross section) on the shared grid, which `bases` holds once per
+    base (the base of each line: its index into `bases`, None for a
+    tabulated line).
+    A step energy where no tabulated line and no base changes value keeps one
+    point only."""
     everything = [s for sources in lines.values() for s in sources]
     points = shared_grid(everything)
     xs = [e for e, _right in points]
     energies = sorted(lines)
-    # Each line is the sum of its sources in stored order; a source adds only
-    # inside its range (elsewhere it is 0, which adds nothing).
     # Sources of one reaction read it once per point.
     reaction_values: dict[int, list] = {}
 
@@ -128,8 +145,21 @@ def tabulate(lines: dict[float, list]) -> tuple[list[float], list[float], list[l
             known[i] = reaction.right(e) if right else reaction.left(e)
         return known[i]
 
-    lines_values = []
+    lines_values: list[list[float] | None] = []
+    base_sources: list[ProductSource] = []
+    base_of: list[int | None] = []
     for energy in energies:
+        if energy in factored:
+            (s,) = lines[energy]
+            index = next((k for k, b in enumerate(base_sources) if b is s.base), None)
+            if index is None:
+                index = len(base_sources)
+                base_sources.append(s.base)
+            base_of.append(index)
+            lines_values.append(None)
+            continue
+        # Each line is the sum of its sources in stored order; a source adds
+        # only inside its range (elsewhere it is 0, which adds nothing).
         acc = [0.0] * len(points)
         for s in lines[energy]:
             lo, hi = s.range()
@@ -140,8 +170,19 @@ def tabulate(lines: dict[float, list]) -> tuple[list[float], list[float], list[l
                 else:
                     acc[i] = acc[i] + s.at(e, right)
         lines_values.append(acc)
-    columns = list(zip(*lines_values))
+        base_of.append(None)
+    bases_values = []
+    for base in base_sources:
+        column = [0.0] * len(points)
+        lo, hi = base.range()
+        for i in range(bisect.bisect_left(xs, lo), bisect.bisect_right(xs, hi)):
+            e, right = points[i]
+            column[i] = base.at(e, right, reaction_at(base.reaction, i))
+        bases_values.append(column)
+    tabulated = [v for v in lines_values if v is not None] + bases_values
+    columns = list(zip(*tabulated)) if tabulated else [()] * len(points)
     keep = [i for i, (_e, right) in enumerate(points) if right or columns[i] != columns[i + 1]]
     grid = [points[i][0] for i in keep]
-    values = [[column[i] for i in keep] for column in lines_values]
-    return grid, energies, values
+    values = [None if column is None else [column[i] for i in keep] for column in lines_values]
+    bases = [[column[i] for i in keep] for column in bases_values]
+    return grid, energies, values, bases, base_of

@@ -10,7 +10,10 @@ MF12 multiplicities are:
 - each discrete photon is a line with multiplicity y(E) f_d(E), f_d its
   fraction interpolated between the E_i by the section's incident-energy law
   (0 at an E_i where the photon is not listed); a primary photon (given with a
-  negative energy) is stored at its energy for a neutron at rest, as for MF12;
+  negative energy) is stored at its energy for a neutron at rest, as for MF12.
+  The line keeps its factors apart (a `FractionSource`): y(E) s(E), shared by
+  every photon of the product, and f_d at the E_i, so that it can be stored
+  as that fraction times the shared base;
 - the continuum is a continuum reaction with multiplicity y(E) c(E), c the
   continuum's weight at each E_i, and the continuum densities of the E_i as
   its spectra (photon_spectra.py normalises each).
@@ -27,6 +30,13 @@ from dataclasses import dataclass
 
 from . import photon_lines, photon_spectra
 from .tabulated import Tabulated
+
+
+# Incident-energy laws under which a discrete photon's fraction is lin-lin
+# between the tabulated energies (22: unit-base interpolation of the
+# continuum, lin-lin for the discrete fractions); only such photons are
+# stored as fraction times base.
+LIN_LIN_FRACTIONS = (2, 22)
 
 
 @dataclass(frozen=True)
@@ -107,12 +117,19 @@ def photons(product: dict, reaction: Tabulated, notes: Counter) -> Photons | Non
             if s is not None:
                 spectra.append(s)
     lines = {}
+    base = photon_lines.ProductSource(yield_, reaction)
+    lin_lin = all(law in LIN_LIN_FRACTIONS for law in laws)
     for energy, fractions in sorted(discrete.items()):
         if energy <= 0.0:
             notes["discrete photons without an energy left out"] += 1
             continue
         m = _multiplicity(yield_, incident, fractions, breakpoints, laws, reaction)
-        if m is not None:
+        if m is None:
+            continue
+        if lin_lin:
+            fraction = Tabulated(incident, fractions, breakpoints, laws)
+            lines[energy] = photon_lines.FractionSource(m, reaction, base, fraction)
+        else:
             lines[energy] = photon_lines.ProductSource(m, reaction)
     source = None
     if spectra:

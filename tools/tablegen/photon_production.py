@@ -65,13 +65,24 @@ class ContinuumReaction:
 
 
 @dataclass(frozen=True)
+class LineFactor:
+    """A line stored as a fraction times a base (an MF6 product's yield times
+    its reaction cross section): `base` indexes the record's bases on the line
+    grid; `fraction` is a constant or (energies, values) read lin-lin."""
+    base: int
+    fraction: float | tuple[tuple[float, ...], list[float]]
+
+
+@dataclass(frozen=True)
 class ProductionRecord:
     key: str
     continuum: list[ContinuumReaction]
     line_grid: list[float] | None
     line_energies: list[float]
-    line_cross_sections: list[list[float]]
+    line_cross_sections: list[list[float] | None]   # None for a factored line
     source: provenance.Source
+    line_factors: list[LineFactor | None] = field(default_factory=list)
+    bases: list[list[float]] = field(default_factory=list)
 
 
 @dataclass
@@ -80,7 +91,9 @@ class Production:
     continuum: list[ContinuumReaction] = field(default_factory=list)
     line_grid: list[float] | None = None
     line_energies: list[float] = field(default_factory=list)
-    line_cross_sections: list[list[float]] = field(default_factory=list)
+    line_cross_sections: list[list[float] | None] = field(default_factory=list)
+    line_factors: list[LineFactor | None] = field(default_factory=list)
+    bases: list[list[float]] = field(default_factory=list)
     notes: Counter = field(default_factory=Counter)
 
 
@@ -174,6 +187,21 @@ def _continuum(mt: int, source, mf15: dict | None, notes: Counter,
     return ContinuumReaction(mt, energies, values, spectra)
 
 
+def _factor(source: photon_lines.FractionSource, base: int, base_values: list[float], grid: list[float],
+            notes: Counter) -> LineFactor | None:
+    """The stored form of a factored line, or None when it produces nothing on the grid."""
+    f = source.fraction
+    if any(y < 0.0 for y in f.ys):
+        notes["negative photon fractions stored as 0, points"] += sum(1 for y in f.ys if y < 0.0)
+        f = Tabulated(f.xs, [max(y, 0.0) for y in f.ys], f.breakpoints, f.laws)
+    if not any(b > 0.0 and f.first <= e <= f.last and f.right(e) > 0.0 for e, b in zip(grid, base_values)):
+        return None
+    lo, hi = source.base.range()
+    if len(set(f.ys)) == 1 and f.first <= lo and f.last >= hi:
+        return LineFactor(base, f.ys[0])
+    return LineFactor(base, (tuple(f.xs), f.ys))
+
+
 def production_from_sections(sections: dict[tuple[int, int], dict], resonances=None) -> Production:
     """Production of one evaluation from its parsed sections.
 
@@ -191,6 +219,7 @@ def production_from_sections(sections: dict[tuple[int, int], dict], resonances=N
             spliced.add(mt)
             notes["reactions taken from the resonance reconstruction inside the ranges"] += 1
     lines: dict[float, list] = {}
+    from_mf6: set[float] = set()
     lines_spliced = False
     series_levels: dict[tuple[int, int], list[photon_cascade.Level]] = {}
 
@@ -243,6 +272,7 @@ def production_from_sections(sections: dict[tuple[int, int], dict], resonances=N
                 continue
             for energy, src in got.lines.items():
                 add_line(energy, src, mt)
+                from_mf6.add(energy)
             if got.continuum_source is not None:
                 reaction = _continuum(mt, got.continuum_source, None, notes,
                                       intervals if mt in spliced else None, got.spectra)
@@ -261,16 +291,40 @@ def production_from_sections(sections: dict[tuple[int, int], dict], resonances=N
                 add_line(energy, photon_lines.ProductSource(multiplicity, reactions[level.mt]), level.mt)
 
     if lines:
-        grid, energies, values = photon_lines.tabulate(lines)
-        values = [_not_negative(v, notes) for v in values]
+        # An MF6 photon that is a line of its own is stored as its fraction
+        # and a reference to its product's base (yield times reaction cross
+        # section) on the line grid: the fractions change with the neutron
+        # energy, so no two such lines are multiples of each other, and
+        # tabulated on the shared grid each would repeat the reaction's
+        # resonances.
+        factored = frozenset(e for e in from_mf6
+                             if len(lines[e]) == 1 and isinstance(lines[e][0], photon_lines.FractionSource))
+        grid, energies, values, bases, base_of = photon_lines.tabulate(lines, factored)
+        values = [None if v is None else _not_negative(v, notes) for v in values]
+        bases = [_not_negative(b, notes) for b in bases]
         if lines_spliced:
-            grid, values = _thinned(grid, values, intervals, notes)
-        kept = [k for k, v in enumerate(values) if any(x > 0.0 for x in v)]
+            plain = [v for v in values if v is not None]
+            grid, thinned = _thinned(grid, plain + bases, intervals, notes)
+            it = iter(thinned[:len(plain)])
+            values = [None if v is None else next(it) for v in values]
+            bases = thinned[len(plain):]
+        factors: list[LineFactor | None] = []
+        for energy, v, base in zip(energies, values, base_of):
+            factors.append(None if base is None else _factor(lines[energy][0], base, bases[base], grid, notes))
+        kept = [k for k, v in enumerate(values)
+                if (factors[k] is not None if v is None else any(x > 0.0 for x in v))]
         notes["lines without production left out"] += len(energies) - len(kept)
+        notes["lines stored as fraction times base"] += sum(1 for k in kept if factors[k] is not None)
         if kept:
+            used = sorted({factors[k].base for k in kept if factors[k] is not None})
+            renumber = {old: new for new, old in enumerate(used)}
             out.line_grid = grid
             out.line_energies = [energies[k] for k in kept]
             out.line_cross_sections = [values[k] for k in kept]
+            out.line_factors = [None if factors[k] is None
+                                else LineFactor(renumber[factors[k].base], factors[k].fraction)
+                                for k in kept]
+            out.bases = [bases[b] for b in used]
     out.continuum.sort(key=lambda r: r.mt)
     return out
 
@@ -330,7 +384,8 @@ def build(data_dir: Path, log=lambda _m: None, workers: int = 2,
         row = by_key[key]
         records.append(ProductionRecord(key, p.continuum, p.line_grid, p.line_energies,
                                         p.line_cross_sections,
-                                        provenance.source_from_manifest(row["endf_version"], row["file"])))
+                                        provenance.source_from_manifest(row["endf_version"], row["file"]),
+                                        p.line_factors, p.bases))
     if empty:
         log(f"photon production: no photon production in the evaluation, no record: {', '.join(empty)}")
     for what, count in sorted(notes.items()):
@@ -378,7 +433,12 @@ def add_to_image(records: list[ProductionRecord], img: image.ImageBuilder):
     A record's lines are stored as the grid followed by the line energies,
     and each line as the stretch of its cross sections that holds them, or,
     when that stretch is proportional to one already stored for the record,
-    as the factor and the stored stretch."""
+    as the factor and the stored stretch. A factored line points at the
+    stretch of its base (stored once per record) with its constant fraction
+    as the factor, or with its fraction values on incident energies stored
+    once per record for all fractions that share them. A line row: (scale,
+    first, count, offset, fraction energies offset, fraction values offset,
+    fraction count), the count 0 without a fraction curve."""
     record_rows, continuum_rows, spectrum_rows, line_rows = [], [], [], []
     for r in records:
         first_continuum = len(continuum_rows)
@@ -396,18 +456,35 @@ def add_to_image(records: list[ProductionRecord], img: image.ImageBuilder):
             line_offset = img.add(r.line_grid)
             img.add(r.line_energies)
             stored: dict[tuple[int, int], list[tuple[list[float], int]]] = {}
-            for values in r.line_cross_sections:
+            bases: dict[int, tuple[int, int, int]] = {}
+            fraction_grids: dict[tuple[float, ...], int] = {}
+            factors = r.line_factors or [None] * len(r.line_energies)
+            for values, factor in zip(r.line_cross_sections, factors):
+                if factor is not None:
+                    if factor.base not in bases:
+                        first, count = stretch(r.bases[factor.base])
+                        bases[factor.base] = (first, count, img.add(r.bases[factor.base][first:first + count]))
+                    first, count, offset = bases[factor.base]
+                    if isinstance(factor.fraction, tuple):
+                        energies, fractions = factor.fraction
+                        if energies not in fraction_grids:
+                            fraction_grids[energies] = img.add(list(energies))
+                        line_rows.append((1.0, first, count, offset, fraction_grids[energies],
+                                          img.add(fractions), len(energies)))
+                    else:
+                        line_rows.append((factor.fraction, first, count, offset, 0, 0, 0))
+                    continue
                 first, count = stretch(values)
                 part = values[first:first + count]
                 for base, offset in stored.get((first, count), []):
                     factor = proportional(part, base)
                     if factor is not None:
-                        line_rows.append((factor, first, count, offset))
+                        line_rows.append((factor, first, count, offset, 0, 0, 0))
                         break
                 else:
                     offset = img.add(part)
                     stored.setdefault((first, count), []).append((part, offset))
-                    line_rows.append((1.0, first, count, offset))
+                    line_rows.append((1.0, first, count, offset, 0, 0, 0))
         record_rows.append((r.key, first_continuum, len(r.continuum), line_offset, grid_count,
                             first_line, len(r.line_energies)))
     return record_rows, continuum_rows, spectrum_rows, line_rows
@@ -444,7 +521,8 @@ def index_text(rows, raw: bytes) -> str:
                   [f"{{{c_double(e)}, {o}u, {n}u}}" for e, o, n in spectrum_rows], per_line=3)
     body += "\n// Discrete lines of the records, in record order.\n"
     body += array("LineRow", "production_line_rows",
-                  [f"{{{c_double(f)}, {a}u, {b}u, {c}u}}" for f, a, b, c in line_rows], per_line=3)
+                  [f"{{{c_double(f)}, {a}u, {b}u, {c}u, {d}u, {e}u, {g}u}}" for f, a, b, c, d, e, g in line_rows],
+                  per_line=3)
     return HEADER + body + "\n}  // namespace tolvane::tables\n"
 
 

@@ -4,12 +4,11 @@ A key gets a record only when its own evaluation is staged and gives photon
 production data (photon_production.py says which do not).
 
 MF12_KEYS are the nuclides whose evaluations give photon production in
-MF12-MF15 (or could, for the keys that run on stand-ins); MF6_KEYS are
+MF12-MF15 (or could, for the keys that run on stand-ins); MF6_KEYS are the
 nuclides whose staged evaluations give their photons only as MF6 reaction
-products: calcium, for concrete, and Pb206, whose MF6 was staged for its
-photons. Other such evaluations (zinc, osmium, Pb204, V50, Pm147, ...) would
-add about 50 MB to the image as lines are stored today: their capture lines
-change their shares with the neutron energy, so no line is another's multiple.
+products: calcium (concrete), zinc, osmium, Pb204, Pb206 (lead), V50 and a few
+fission products and actinides. He3, Am242 and Am242_m1 are among them
+although they end up without a record (no photon product the generator reads).
 Hydrogen keeps no record.
 """
 
@@ -53,6 +52,10 @@ MF12_KEYS = (
     "Zn69", "Zr90", "Zr91", "Zr92", "Zr93", "Zr94", "Zr95", "Zr96",
 )
 
-MF6_KEYS = ("Ca40", "Ca42", "Ca43", "Ca44", "Ca46", "Ca48", "Pb206")
+MF6_KEYS = (
+    "Ag117", "Am242", "Am242_m1", "Ca40", "Ca42", "Ca43", "Ca44", "Ca46", "Ca48", "Cs134", "Dy154",
+    "Dy159", "Eu155", "He3", "Os184", "Os186", "Os187", "Os188", "Os189", "Os190", "Os192", "Pb204",
+    "Pb206", "Pm147", "V50", "Zn64", "Zn65", "Zn66", "Zn67", "Zn68", "Zn70",
+)
 
 PRODUCTION_KEYS = tuple(sorted(set(MF12_KEYS) | set(MF6_KEYS), key=str.encode))
