@@ -64,5 +64,26 @@ TEST(Interpolate, ShortValueArrayIsAnInternalFault) {
     EXPECT_THROW(interpolate(xs, ys, 1.5), InternalFault);
 }
 
+class InterpolateLinearTest : public ::testing::TestWithParam<InterpCase> {};
+
+TEST_P(InterpolateLinearTest, ReadsEverySegmentLinearly) {
+    const auto& c = GetParam();
+    auto got = interpolate_linear(c.xs, c.ys, c.x);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what;
+    if (c.expected) EXPECT_DOUBLE_EQ(*got, *c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterpolateLinearTest,
+    ::testing::Values(
+        InterpCase{"grid point", {1, 10, 100}, {5, 7, 9}, 10, 7},
+        InterpCase{"positive segment read lin-lin", {1e-5, 1e6}, {0.2, 0.6}, 5e5, 0.2 + 0.4 * (5e5 - 1e-5) / (1e6 - 1e-5)},
+        InterpCase{"next to a zero value", {1, 3}, {0, 4}, 2, 2},
+        InterpCase{"step picks the value after it", {1, 2, 2, 3}, {1, 1, 5, 5}, 2, 5},
+        InterpCase{"below the grid", {1, 10}, {1, 2}, 0.5, std::nullopt},
+        InterpCase{"above the grid", {1, 10}, {1, 2}, 11, std::nullopt},
+        InterpCase{"single point", {1}, {1}, 1, std::nullopt},
+        InterpCase{"NaN energy", {1, 10}, {1, 2}, nan, std::nullopt}));
+
 }  // namespace
 }  // namespace tolvane
