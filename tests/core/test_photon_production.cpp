@@ -58,10 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         // evaluations of their own with MF12-MF15 photons, or photons only in MF6
         PresenceCase{"Fe57", true}, PresenceCase{"Ni58", true}, PresenceCase{"Pu239", true},
         PresenceCase{"Ca40", true}, PresenceCase{"Sm153", true}, PresenceCase{"Pb206", true},
+        PresenceCase{"Zn64", true}, PresenceCase{"Os190", true}, PresenceCase{"Pb204", true},
+        PresenceCase{"V50", true}, PresenceCase{"Ag117", true},
         // no record: hydrogen, stand-ins of the removal table, evaluations
         // staged without their photon files, nuclides outside the table's key set
         PresenceCase{"H1", false}, PresenceCase{"Cr52", false}, PresenceCase{"W184", false},
         PresenceCase{"Mn55", false}, PresenceCase{"Ba138", false}, PresenceCase{"Pb207", false},
+        PresenceCase{"He3", false},
         // exact, case-sensitive names only
         PresenceCase{"fe56", false}, PresenceCase{"Fe", false}, PresenceCase{"Fe56 ", false},
         PresenceCase{"", false}, PresenceCase{"Zr97", false}));
@@ -86,12 +89,12 @@ TEST(ProductionTable, ShapeOfTheStagedEvaluations) {
             }
         }
     }
-    EXPECT_EQ(table_keys().size(), 366u);
-    EXPECT_EQ(with_continuum, 159u);
-    EXPECT_EQ(with_lines, 280u);
-    EXPECT_EQ(with_both, 73u);
-    EXPECT_EQ(spectra, 8142u);
-    EXPECT_EQ(closing, 1u);
+    EXPECT_EQ(table_keys().size(), 387u);
+    EXPECT_EQ(with_continuum, 180u);
+    EXPECT_EQ(with_lines, 300u);
+    EXPECT_EQ(with_both, 93u);
+    EXPECT_EQ(spectra, 13370u);
+    EXPECT_EQ(closing, 56u);
 }
 
 TEST(ProductionTable, EveryCurveIsPhysical) {
@@ -128,6 +131,11 @@ TEST(ProductionTable, EveryCurveIsPhysical) {
                     << key << " line " << i;
                 EXPECT_TRUE(std::all_of(line.cross_sections.begin(), line.cross_sections.end(),
                                         [](double v) { return v >= 0.0; }))
+                    << key << " line " << i;
+                EXPECT_TRUE(std::is_sorted(line.fraction_energies.begin(), line.fraction_energies.end()))
+                    << key << " line " << i;
+                EXPECT_TRUE(std::all_of(line.fraction_values.begin(), line.fraction_values.end(),
+                                        [](double v) { return v >= 0.0 && v <= 1.0; }))
                     << key << " line " << i;
             }
         }
@@ -169,6 +177,40 @@ TEST(ProductionTable, LineStretchesReadLikeWholeLines) {
             }
         }
     }
+}
+
+// Photons given as shares of a reaction product's yield: the base (yield
+// times cross section) read by the tables' law, times the share read lin-lin
+// between the incident energies it is tabulated at, and nothing outside them.
+TEST(ProductionTable, FractionLinesReadAsBaseTimesLinearShare) {
+    std::size_t fraction_lines = 0;
+    for (const char* key : {"Zn64", "Os190", "V50", "Ca40", "Pb204"}) {
+        const auto record = *find_production_record(key);
+        for (std::size_t i = 0; i < record.line_energies().size(); ++i) {
+            const auto line = record.line_cross_section(i);
+            if (line.fraction_energies.empty()) continue;
+            ++fraction_lines;
+            const auto fe = line.fraction_energies;
+            const auto fv = line.fraction_values;
+            std::vector<double> probes(line.energies.begin(), line.energies.end());
+            for (std::size_t j = 0; j + 1 < fe.size(); ++j) {
+                probes.push_back(fe[j]);
+                probes.push_back(fe[j] + (fe[j + 1] - fe[j]) * 0.3);
+            }
+            for (double e : probes) {
+                double share = 0.0;
+                if (e >= fe.front() && e <= fe.back()) {
+                    std::size_t j = static_cast<std::size_t>(std::upper_bound(fe.begin(), fe.end(), e) - fe.begin()) - 1;
+                    if (j + 1 == fe.size()) --j;
+                    share = fe[j + 1] == fe[j] ? fv[j + 1] : fv[j] + (fv[j + 1] - fv[j]) * ((e - fe[j]) / (fe[j + 1] - fe[j]));
+                }
+                const double base = interpolate(line.energies, line.cross_sections, e).value_or(0.0);
+                ASSERT_DOUBLE_EQ(line.at(e), base * share * line.scale) << key << " line " << i << " at " << e;
+            }
+            EXPECT_EQ(line.at(fe.front() * 0.999), 0.0) << key << " line " << i;
+        }
+    }
+    EXPECT_GT(fraction_lines, 1000u);
 }
 
 // --- discrete_photon_lines -----------------------------------------------
@@ -243,6 +285,36 @@ TEST(DiscretePhotonLines, IronCaptureLinesAtThermalEnergy) {
             << lines[i].energy_ev;
     }
 }
+
+// Energy balance of thermal capture for evaluations that give their photons
+// as shares of the capture product: the photon energy produced per unit
+// fluence over the capture Q value is the capture cross section, here the
+// evaluation's own at 0.0253 eV (resonances reconstructed and broadened to
+// 293.6 K) and its MF3 Q value.
+struct BalanceCase {
+    const char* nuclide;
+    double q_ev;
+    double capture_b;
+};
+
+class ProductCaptureBalance : public ::testing::TestWithParam<BalanceCase> {};
+
+TEST_P(ProductCaptureBalance, PhotonEnergyOverQIsTheCaptureCrossSection) {
+    const auto& c = GetParam();
+    double energy_b = 0.0;
+    for (const auto& l : discrete_photon_lines(c.nuclide, 0.0253)) energy_b += l.energy_ev * l.cross_section_b;
+    for (const auto& s : continuum_photon_spectra(c.nuclide, 0.0253)) {
+        std::vector<double> weighted(s.energies_ev.size());
+        for (std::size_t j = 0; j < weighted.size(); ++j) weighted[j] = s.energies_ev[j] * s.densities[j];
+        energy_b += s.cross_section_b * trapezoid(s.energies_ev, weighted);
+    }
+    EXPECT_NEAR(energy_b / c.q_ev / c.capture_b, 1.0, 0.03) << c.nuclide;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mf6Evaluations, ProductCaptureBalance,
+                         ::testing::Values(BalanceCase{"Zn64", 7979320.0, 0.7871963},
+                                           BalanceCase{"Os190", 5758720.0, 13.10487},
+                                           BalanceCase{"V50", 11051200.0, 44.67584}));
 
 // --- continuum_photon_spectra --------------------------------------------
 
