@@ -21,7 +21,10 @@ Per nuclide:
   (photon_cascade.py) is a line; lines of equal photon energy are summed and
   all lines share one incident-energy grid (photon_lines.py). A primary
   capture photon (LP = 2), whose energy grows with the neutron energy, is
-  stored at its energy for a neutron at rest.
+  stored at its energy for a neutron at rest. An MF6 photon that no other
+  product gives is kept as its share of the product's yield (read lin-lin
+  between the product's incident energies) times the product's yield x
+  cross section, which all its photons share on the line grid.
 Reaction cross sections are MF3 as tabulated, except inside the resonance
 ranges whose MF3 is only a background to the resonances (resolved ranges, and
 unresolved ones with LSSF = 0): there the reactions the resonances feed
